@@ -1,0 +1,123 @@
+// tavik-decode: decodes saved tablet reports offline, one JSON object per event.
+
+#include "ReportDecoder.h"
+#include "ReportLineParser.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+constexpr const char* kHelp = R"(Usage: tavik-decode [--length L] [FILE]
+
+Decodes tablet input reports exactly as Tavik does and prints one JSON object
+per event that Tavik would queue, one per line, for example:
+  {"kind":1,"keyMask":0,"virtualKey":0,"keyState":0,"penState":1,"penButtons":1,"x":1000,"y":2000,"pressure":300,"penId":0}
+
+Input (FILE, or standard input when FILE is absent or "-"): one report per line,
+as hex bytes of two digits separated by blanks, in either case:
+  02 A1 E8 03 D0 07 2C 01 00 00 00 00
+Rows of Tavik's capture files are accepted too, in text form or CSV form
+(number, time, then the bytes as the last field); their header line and blank
+lines are skipped.
+
+Decoder state (pen contact, held keys, wheel phase) carries from line to line.
+A report that yields no event prints nothing. An echo request that Tavik would
+answer prints {"echo":"11 22 33 44 55 66"} with the six bytes sent back.
+
+Options:
+  --length L  the input report length the decoder assumes (1..65535). Shorter
+              lines are padded with zeros, longer ones are cut. Default: the
+              number of bytes on each line.
+  --help      show this text.
+
+Exit status: 0 on success; 1 when the file cannot be read or an option is
+wrong; 2 when a line is not hex (every earlier line has been decoded and the
+error names the line number).
+)";
+
+class PrintingSink final : public tavik::DecoderSink {
+public:
+    void SendEcho(const std::array<std::uint8_t, 6>& b) override
+    {
+        std::printf("{\"echo\":\"%02X %02X %02X %02X %02X %02X\"}\n", b[0], b[1], b[2], b[3], b[4], b[5]);
+    }
+    void OnPenQueued(const tavik::TabletEvent&) override {}
+};
+
+void PrintEvent(const tavik::TabletEvent& e)
+{
+    std::printf("{\"kind\":%d,\"keyMask\":%d,\"virtualKey\":%d,\"keyState\":%d,\"penState\":%d,"
+                "\"penButtons\":%u,\"x\":%d,\"y\":%d,\"pressure\":%u,\"penId\":%d}\n",
+                e.kind, e.keyMask, e.virtualKey, e.keyState, e.penState, unsigned{e.penButtons}, e.x, e.y,
+                unsigned{e.pressure}, int{e.penId});
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    long length = 0;
+    const char* file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--length") == 0) {
+            char* end = nullptr;
+            length = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
+            if (!end || *end != '\0' || length < 1 || length > 65535) {
+                std::fprintf(stderr, "tavik-decode: --length needs a number from 1 to 65535\n");
+                return 1;
+            }
+        } else if (file == nullptr) {
+            file = argv[i];
+        } else {
+            std::fprintf(stderr, "tavik-decode: unexpected argument '%s' (see --help)\n", argv[i]);
+            return 1;
+        }
+    }
+
+    std::ifstream stream;
+    std::istream* in = &std::cin;
+    if (file && std::strcmp(file, "-") != 0) {
+        stream.open(file, std::ios::binary);
+        if (!stream) {
+            std::fprintf(stderr, "tavik-decode: cannot read %s: %s\n", file, std::strerror(errno));
+            return 1;
+        }
+        in = &stream;
+    }
+
+    tavik::csLock lock;
+    tavik::DataReadySignal signal;
+    tavik::TabletEventQueue queue(lock, signal);
+    tavik::RawReportHookSlot hook;
+    PrintingSink sink;
+    tavik::ReportDecoder decoder(queue, hook, &sink);
+
+    std::string line;
+    long lineNumber = 0;
+    while (std::getline(*in, line)) {
+        ++lineNumber;
+        auto parsed = tavik::ParseReportLine(line);
+        if (parsed.kind == tavik::LineKind::Invalid) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "tavik-decode: line %ld is not a report of hex bytes\n", lineNumber);
+            return 2;
+        }
+        if (parsed.kind != tavik::LineKind::Report)
+            continue;
+        if (length > 0)
+            parsed.bytes.resize(static_cast<std::size_t>(length), 0);
+        decoder.Decode(parsed.bytes);
+        for (auto e = queue.Pop(); e.kind != 0; e = queue.Pop())
+            PrintEvent(e);
+    }
+    return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Where the pen-to-cursor emulation sends its one input per pen event.
+
+#include <cstdint>
+
+namespace tavik {
+
+struct PointerInput {
+    enum Flags : std::uint32_t {
+        Move = 0x0001,
+        LeftDown = 0x0002,
+        LeftUp = 0x0004,
+        Absolute = 0x8000,
+    };
+    std::uint32_t flags = 0;
+    std::int32_t dx = 0;  // 0..65535 on the primary screen when Absolute
+    std::int32_t dy = 0;
+};
+
+class PointerInjector {
+public:
+    virtual ~PointerInjector() = default;
+    virtual void Inject(const PointerInput& input) = 0;
+};
+
+// The primary screen's size in pixels, read at every event.
+class ScreenMetrics {
+public:
+    virtual ~ScreenMetrics() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+};
+
+}  // namespace tavik

@@ -1,0 +1,50 @@
+#include "TabletEventQueue.h"
+
+namespace tavik {
+
+void TabletEventQueue::Push(const TabletEvent& event)
+{
+    LockGuard guard(lock_);
+    if (count_ >= kCapacity) {
+        head_ = (head_ + 1) % kCapacity;
+        --count_;
+        ++dropped_;
+    }
+    ring_[(head_ + count_) % kCapacity] = event;
+    ++count_;
+    signal_.Set();
+}
+
+TabletEvent TabletEventQueue::Pop()
+{
+    LockGuard guard(lock_);
+    if (count_ == 0)
+        return {};
+    TabletEvent event = ring_[head_];
+    head_ = (head_ + 1) % kCapacity;
+    if (--count_ == 0)
+        signal_.Reset();
+    return event;
+}
+
+void TabletEventQueue::Clear()
+{
+    LockGuard guard(lock_);
+    head_ = 0;
+    count_ = 0;
+    signal_.Reset();
+}
+
+std::size_t TabletEventQueue::Size() const
+{
+    LockGuard guard(lock_);
+    return count_;
+}
+
+std::uint64_t TabletEventQueue::DroppedCount() const
+{
+    LockGuard guard(lock_);
+    return dropped_;
+}
+
+}  // namespace tavik

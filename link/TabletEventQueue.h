@@ -1,0 +1,43 @@
+#pragma once
+// The bounded queue of decoded events between the reader and the dispatcher.
+
+#include "LinkLock.h"
+#include "ManualResetEvent.h"
+#include "TabletEvent.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <array>
+
+namespace tavik {
+
+class TabletEventQueue {
+public:
+    static constexpr std::size_t kCapacity = 256;
+
+    // Every access happens under `lock`; `signal` is set while events wait.
+    TabletEventQueue(ILock& lock, DataReadySignal& signal) : lock_(lock), signal_(signal) {}
+
+    // Reader only. A full queue drops its oldest event first: the newest win.
+    void Push(const TabletEvent& event);
+
+    // Dispatcher only. An all-zero record (kind 0) when the queue is empty.
+    TabletEvent Pop();
+
+    // Empties the queue and resets the signal; called after the reader ended.
+    void Clear();
+
+    std::size_t Size() const;
+    // Events dropped by overflow since construction.
+    std::uint64_t DroppedCount() const;
+
+private:
+    ILock& lock_;
+    DataReadySignal& signal_;
+    std::array<TabletEvent, kCapacity> ring_{};  // fixed storage: no allocation per report
+    std::size_t head_ = 0;                       // index of the oldest event
+    std::size_t count_ = 0;
+    std::uint64_t dropped_ = 0;
+};
+
+}  // namespace tavik

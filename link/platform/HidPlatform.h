@@ -1,0 +1,112 @@
+#pragma once
+// The HID platform interface: everything the tablet link and the side tools need
+// from the operating system's HID stack. Backends (Linux hidraw, the simulated
+// tablet, the in-memory fake used by tests) implement it; the link never sees
+// which one it talks to.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tavik {
+
+// One present HID interface: the first hardware id in the Windows form
+// "HID\VID_6C1E&PID_0201&REV_0100&MI_02" and a path that opens it.
+struct HidInterfaceInfo {
+    std::string hardwareId;
+    std::string path;
+};
+
+struct HidAttributes {
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::uint16_t versionNumber = 0;
+};
+
+// Report lengths in bytes, each including the report-id byte.
+struct HidCaps {
+    std::uint16_t inputReportByteLength = 0;
+    std::uint16_t outputReportByteLength = 0;
+    std::uint16_t featureReportByteLength = 0;
+};
+
+enum class IoStatus {
+    Ok,         // the transfer completed
+    TimedOut,   // the bound ran out; nothing is left pending
+    Cancelled,  // CancelIo or Interrupt abandoned it
+    Failed,     // the device reported an error (for example it is gone)
+};
+
+struct ReadResult {
+    IoStatus status = IoStatus::Failed;
+    std::size_t length = 0;  // bytes delivered when status is Ok
+};
+
+// An open HID interface. Read and Write may block up to their bound; every other
+// call returns promptly. CancelIo and Interrupt may be called from any thread.
+class HidDevice {
+public:
+    virtual ~HidDevice() = default;
+
+    virtual bool GetAttributes(HidAttributes& attributes) = 0;
+    virtual bool GetCaps(HidCaps& caps) = 0;
+
+    // Reads one input report. A report shorter than the buffer is zero-padded
+    // to the buffer's size by the backend and reported with its padded length.
+    virtual ReadResult Read(std::span<std::uint8_t> buffer, int timeoutMs) = 0;
+
+    // Writes one output report, waiting at most timeoutMs for it to complete.
+    virtual IoStatus Write(std::span<const std::uint8_t> report, int timeoutMs) = 0;
+
+    // Abandons the read or write pending right now, if any.
+    virtual void CancelIo() = 0;
+
+    // Makes the pending and every later Read/Write return Cancelled at once.
+    // Used to end a reader promptly before the device is closed.
+    virtual void Interrupt() = 0;
+
+    // Reads string descriptor `index` into the buffer (UTF-16LE for text
+    // strings, raw bytes otherwise). The buffer is left as the device filled it;
+    // false when the device did not answer.
+    virtual bool GetIndexedString(int index, std::span<std::uint8_t> buffer) = 0;
+};
+
+enum class HotPlugChange { Arrival, Removal };
+
+struct HotPlugNotice {
+    HotPlugChange change = HotPlugChange::Arrival;
+    bool hidInterface = true;  // false: a notice about another interface class
+    std::string path;          // the interface path, in the form Enumerate gives
+};
+
+// A subscription to the platform's arrival and removal notices. Each monitor
+// receives every notice raised after it was opened.
+class HotPlugMonitor {
+public:
+    virtual ~HotPlugMonitor() = default;
+
+    // Blocks until a notice arrives or Wake is called; nullopt after Wake.
+    virtual std::optional<HotPlugNotice> WaitNotice() = 0;
+
+    // Ends the current (or the next) WaitNotice with nullopt. Any thread.
+    virtual void Wake() = 0;
+};
+
+class HidPlatform {
+public:
+    virtual ~HidPlatform() = default;
+
+    // The present HID interfaces in a stable order.
+    virtual std::vector<HidInterfaceInfo> EnumerateInterfaces() = 0;
+
+    // Opens an interface for reading and writing; nullptr on failure.
+    virtual std::unique_ptr<HidDevice> Open(const std::string& path) = 0;
+
+    virtual std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() = 0;
+};
+
+}  // namespace tavik

@@ -1,0 +1,270 @@
+#include "FakeHidPlatform.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace tavik {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+}
+
+void FakeDeviceState::FeedReport(std::vector<std::uint8_t> report)
+{
+    {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(report));
+    }
+    changed_.notify_all();
+}
+
+std::vector<std::vector<std::uint8_t>> FakeDeviceState::Writes() const
+{
+    std::lock_guard lock(mutex_);
+    return writes_;
+}
+
+int FakeDeviceState::ReadCalls() const
+{
+    std::lock_guard lock(mutex_);
+    return readCalls_;
+}
+
+int FakeDeviceState::CancelCalls() const
+{
+    std::lock_guard lock(mutex_);
+    return cancelCalls_;
+}
+
+int FakeDeviceState::Timeouts() const
+{
+    std::lock_guard lock(mutex_);
+    return timeouts_;
+}
+
+bool FakeDeviceState::WaitForReadCalls(int count, int timeoutMs) const
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return readCalls_ >= count; });
+}
+
+class FakeHidDevice final : public HidDevice {
+public:
+    explicit FakeHidDevice(std::shared_ptr<FakeDeviceState> state) : state_(std::move(state)) {}
+
+    bool GetAttributes(HidAttributes& attributes) override
+    {
+        if (state_->failAttributes)
+            return false;
+        attributes = state_->attributes;
+        return true;
+    }
+
+    bool GetCaps(HidCaps& caps) override
+    {
+        if (state_->failCaps)
+            return false;
+        caps = state_->caps;
+        return true;
+    }
+
+    ReadResult Read(std::span<std::uint8_t> buffer, int timeoutMs) override
+    {
+        auto& s = *state_;
+        std::unique_lock lock(s.mutex_);
+        ++s.readCalls_;
+        s.changed_.notify_all();
+        if (interrupted_)
+            return {IoStatus::Cancelled, 0};
+        if (s.failReads)
+            return {IoStatus::Failed, 0};
+        const auto generation = s.cancelGeneration_;
+        const bool woke = s.changed_.wait_until(lock, Clock::now() + std::chrono::milliseconds(timeoutMs), [&] {
+            return !s.pending_.empty() || interrupted_ || s.cancelGeneration_ != generation || s.failReads;
+        });
+        if (interrupted_ || s.cancelGeneration_ != generation)
+            return {IoStatus::Cancelled, 0};
+        if (s.failReads)
+            return {IoStatus::Failed, 0};
+        if (!woke) {
+            ++s.timeouts_;
+            return {IoStatus::TimedOut, 0};
+        }
+        std::vector<std::uint8_t> report = std::move(s.pending_.front());
+        s.pending_.pop_front();
+        const std::size_t n = std::min(report.size(), buffer.size());
+        std::copy_n(report.begin(), n, buffer.begin());
+        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), std::uint8_t{0});
+        return {IoStatus::Ok, buffer.size()};
+    }
+
+    IoStatus Write(std::span<const std::uint8_t> report, int timeoutMs) override
+    {
+        auto& s = *state_;
+        std::unique_lock lock(s.mutex_);
+        if (interrupted_)
+            return IoStatus::Cancelled;
+        if (s.writeDelayMs > timeoutMs) {
+            const auto generation = s.cancelGeneration_;
+            s.changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                [&] { return interrupted_ || s.cancelGeneration_ != generation; });
+            return interrupted_ || s.cancelGeneration_ != generation ? IoStatus::Cancelled : IoStatus::TimedOut;
+        }
+        s.writes_.emplace_back(report.begin(), report.end());
+        return IoStatus::Ok;
+    }
+
+    void CancelIo() override
+    {
+        {
+            std::lock_guard lock(state_->mutex_);
+            ++state_->cancelCalls_;
+            ++state_->cancelGeneration_;
+        }
+        state_->changed_.notify_all();
+    }
+
+    void Interrupt() override
+    {
+        {
+            std::lock_guard lock(state_->mutex_);
+            interrupted_ = true;
+        }
+        state_->changed_.notify_all();
+    }
+
+    bool GetIndexedString(int index, std::span<std::uint8_t> buffer) override
+    {
+        std::lock_guard lock(state_->mutex_);
+        auto it = state_->strings.find(index);
+        if (it == state_->strings.end())
+            return false;
+        const std::size_t n = std::min(it->second.size(), buffer.size());
+        std::copy_n(it->second.begin(), n, buffer.begin());
+        return true;
+    }
+
+private:
+    std::shared_ptr<FakeDeviceState> state_;
+    bool interrupted_ = false;  // guarded by state_->mutex_
+};
+
+class FakeHidPlatform::Monitor final : public HotPlugMonitor {
+public:
+    void Deliver(const HotPlugNotice& notice)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            notices_.push_back(notice);
+        }
+        changed_.notify_all();
+    }
+
+    std::optional<HotPlugNotice> WaitNotice() override
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return woken_ || !notices_.empty(); });
+        if (woken_) {
+            woken_ = false;
+            return std::nullopt;
+        }
+        HotPlugNotice notice = std::move(notices_.front());
+        notices_.pop_front();
+        return notice;
+    }
+
+    void Wake() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            woken_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<HotPlugNotice> notices_;
+    bool woken_ = false;
+};
+
+std::shared_ptr<FakeDeviceState> FakeHidPlatform::AddInterface(const std::string& hardwareId, const std::string& path)
+{
+    auto state = std::make_shared<FakeDeviceState>();
+    std::lock_guard lock(mutex_);
+    entries_.push_back({{hardwareId, path}, state, false});
+    return state;
+}
+
+void FakeHidPlatform::RemoveInterface(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const Entry& e) { return e.info.path == path; });
+}
+
+void FakeHidPlatform::SetOpenFails(const std::string& path, bool fails)
+{
+    std::lock_guard lock(mutex_);
+    for (auto& e : entries_)
+        if (e.info.path == path)
+            e.openFails = fails;
+}
+
+void FakeHidPlatform::RaiseNotice(const HotPlugNotice& notice)
+{
+    std::vector<std::shared_ptr<Monitor>> targets;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& weak : monitors_)
+            if (auto m = weak.lock())
+                targets.push_back(std::move(m));
+    }
+    for (auto& m : targets)
+        m->Deliver(notice);
+}
+
+int FakeHidPlatform::OpenCalls() const
+{
+    std::lock_guard lock(mutex_);
+    return openCalls_;
+}
+
+std::vector<HidInterfaceInfo> FakeHidPlatform::EnumerateInterfaces()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<HidInterfaceInfo> result;
+    for (const auto& e : entries_)
+        result.push_back(e.info);
+    return result;
+}
+
+std::unique_ptr<HidDevice> FakeHidPlatform::Open(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    ++openCalls_;
+    for (const auto& e : entries_)
+        if (e.info.path == path && !e.openFails)
+            return std::make_unique<FakeHidDevice>(e.state);
+    return nullptr;
+}
+
+// The platform keeps only a weak reference, so a monitor dies with its owner.
+std::unique_ptr<HotPlugMonitor> FakeHidPlatform::OpenHotPlugMonitor()
+{
+    auto monitor = std::make_shared<Monitor>();
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(monitors_, [](const auto& w) { return w.expired(); });
+        monitors_.push_back(monitor);
+    }
+    struct Handle final : HotPlugMonitor {
+        explicit Handle(std::shared_ptr<Monitor> m) : m_(std::move(m)) {}
+        std::optional<HotPlugNotice> WaitNotice() override { return m_->WaitNotice(); }
+        void Wake() override { m_->Wake(); }
+        std::shared_ptr<Monitor> m_;
+    };
+    return std::make_unique<Handle>(std::move(monitor));
+}
+
+}  // namespace tavik

@@ -1,0 +1,77 @@
+#pragma once
+// An in-memory HID platform for tests: scripted interfaces, devices whose input
+// reports a test feeds, recorded writes, and hot-plug notices on request.
+
+#include "platform/HidPlatform.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tavik {
+
+// The state of one fake device, shared between the test and every open handle.
+class FakeDeviceState {
+public:
+    HidAttributes attributes{0x6C1E, 0x0001, 0x0100};
+    HidCaps caps{12, 16, 0};
+    bool failAttributes = false;
+    bool failCaps = false;
+    bool failReads = false;       // reads fail at once, as after an unplug
+    int writeDelayMs = 0;         // writes complete after this long
+    std::map<int, std::vector<std::uint8_t>> strings;  // index -> raw descriptor bytes
+
+    void FeedReport(std::vector<std::uint8_t> report);
+    std::vector<std::vector<std::uint8_t>> Writes() const;
+    int ReadCalls() const;
+    int CancelCalls() const;
+    int Timeouts() const;
+    bool WaitForReadCalls(int count, int timeoutMs) const;
+
+private:
+    friend class FakeHidDevice;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::deque<std::vector<std::uint8_t>> pending_;
+    std::vector<std::vector<std::uint8_t>> writes_;
+    int readCalls_ = 0;
+    int cancelCalls_ = 0;
+    int timeouts_ = 0;
+    std::uint64_t cancelGeneration_ = 0;
+};
+
+class FakeHidPlatform final : public HidPlatform {
+public:
+    // Adds a present interface; returns the state the test drives it with.
+    std::shared_ptr<FakeDeviceState> AddInterface(const std::string& hardwareId, const std::string& path);
+    void RemoveInterface(const std::string& path);
+    // Paths whose Open fails (the device exists but cannot be opened).
+    void SetOpenFails(const std::string& path, bool fails);
+    // Delivers a notice to every monitor open now.
+    void RaiseNotice(const HotPlugNotice& notice);
+    int OpenCalls() const;
+
+    std::vector<HidInterfaceInfo> EnumerateInterfaces() override;
+    std::unique_ptr<HidDevice> Open(const std::string& path) override;
+    std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() override;
+
+private:
+    struct Entry {
+        HidInterfaceInfo info;
+        std::shared_ptr<FakeDeviceState> state;
+        bool openFails = false;
+    };
+    class Monitor;
+
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+    std::vector<std::weak_ptr<Monitor>> monitors_;
+    int openCalls_ = 0;
+};
+
+}  // namespace tavik
