@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace tavik {
 namespace {
 
@@ -46,7 +48,10 @@ struct RunResult {
 
 RunResult RunDecode(const std::string& input, const std::string& args = "")
 {
-    const std::string path = ::testing::TempDir() + "tavik-decode-input.txt";
+    // ctest runs tests in parallel: each run gets its own input file.
+    static int runs = 0;
+    const std::string path = ::testing::TempDir() + "tavik-decode-" + std::to_string(getpid()) + "-" +
+                             std::to_string(++runs) + ".txt";
     std::ofstream(path, std::ios::binary) << input;
     const std::string command = std::string(TAVIK_DECODE_PATH) + " " + args + " " + path + " 2>&1";
     RunResult result{-1, {}};
