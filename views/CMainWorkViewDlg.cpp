@@ -1,16 +1,17 @@
 #include "CMainWorkViewDlg.h"
 
-#include "CanvasCursor.h"
 #include "DeviceRowFormat.h"
 #include "DialogUnits.h"
 #include "DrawingModes.h"
 #include "LanguageFile.h"
+#include "SupportHelpers.h"
 #include "ValueUpdateMessage.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QThread>
 
 #include <cstdio>
@@ -103,7 +104,7 @@ CMainWorkViewDlg::CMainWorkViewDlg(QWidget* parent, LanguageFile* language) : QW
     setFont(dialogFont);
     CreateControls();
     ring_ = std::make_unique<CPressureRingDlg>();
-    setCursor(MakeCanvasCursor());
+    LoadCanvasCursor();
     {
         std::lock_guard lock(layerMutex_);
         targets_.LayoutTargets(width(), height());
@@ -163,8 +164,17 @@ void CMainWorkViewDlg::ApplyLanguage(LanguageFile& language)
         return;
     for (const auto& [key, id] : kLanguageKeys) {
         if (const char* text = language.LookupText(key))
-            SetControlText(id, QString::fromUtf8(text));
+            SetControlText(id, Utf8ToWide(text));
     }
+}
+
+void CMainWorkViewDlg::LoadCanvasCursor()
+{
+    // A pen whose tip, the hot spot, is the image's top-left pixel.
+    EnsureEmbeddedResources();
+    const QPixmap pen(QStringLiteral(":/cursor/pen.png"));
+    if (!pen.isNull())
+        setCursor(QCursor(pen, 0, 0));
 }
 
 QLabel* CMainWorkViewDlg::Control(int id) const

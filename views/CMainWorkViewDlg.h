@@ -119,6 +119,7 @@ protected:
 private:
     void CreateControls();
     void ApplyLanguage(LanguageFile& language);
+    void LoadCanvasCursor();
     void SetControlText(int id, const QString& text);
     void PostControlText(int id, QString text);
     void PostValueUpdate(int id, const char* text);
