@@ -1,36 +1,39 @@
 #pragma once
-// Window layouts are given in dialog units of the usual 8-point dialog font:
-// one horizontal unit is 1.5 px and one vertical unit 1.625 px.
+// Dialog units to pixels. Window and control positions in the window designs are
+// given in dialog units of the usual 8-point dialog font: one horizontal unit is
+// 1.5 px and one vertical unit 1.625 px. Every conversion goes through here.
 
 #include <QPoint>
 #include <QRect>
 #include <QSize>
-#include <cmath>
 
 namespace tavik {
 
-inline int DluX(int x)
+// Rounded to the nearest pixel, halves away from zero.
+constexpr int DluToPxX(int x)
 {
-    return static_cast<int>(std::lround(x * 1.5));
+    return x >= 0 ? (x * 3 + 1) / 2 : -((-x * 3 + 1) / 2);
 }
-inline int DluY(int y)
+
+constexpr int DluToPxY(int y)
 {
-    return static_cast<int>(std::lround(y * 1.625));
+    return y >= 0 ? (y * 13 + 4) / 8 : -((-y * 13 + 4) / 8);
 }
 
 inline QPoint DluPoint(int x, int y)
 {
-    return { DluX(x), DluY(y) };
-}
-inline QSize DluSize(int w, int h)
-{
-    return { DluX(w), DluY(h) };
+    return {DluToPxX(x), DluToPxY(y)};
 }
 
-// A control's rectangle: the edges are converted, so neighbours stay flush.
-inline QRect DluRect(int x, int y, int w, int h)
+inline QSize DluSize(int width, int height)
 {
-    return QRect(QPoint(DluX(x), DluY(y)), QPoint(DluX(x + w) - 1, DluY(y + h) - 1));
+    return {DluToPxX(width), DluToPxY(height)};
 }
 
-} // namespace tavik
+// A control placed at (x, y) with size width x height, all in dialog units.
+inline QRect DluRect(int x, int y, int width, int height)
+{
+    return {DluPoint(x, y), DluSize(width, height)};
+}
+
+}  // namespace tavik

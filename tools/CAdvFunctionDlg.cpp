@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <array>
@@ -44,8 +43,9 @@ QString TextOfUtf16(const std::array<std::uint8_t, CAdvFunctionDlg::kBufferBytes
 
 } // namespace
 
-CAdvFunctionDlg::CAdvFunctionDlg(QWidget* parent)
+CAdvFunctionDlg::CAdvFunctionDlg(std::shared_ptr<UserDialogs> dialogs, QWidget* parent)
     : QDialog(parent)
+    , dialogs_(std::move(dialogs))
 {
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("高级功能"));
@@ -86,22 +86,12 @@ CAdvFunctionDlg::CAdvFunctionDlg(QWidget* parent)
 
     index_->setEnabled(false);
     getDescriptor_->setEnabled(false);
-
-    messageBox_ = [this](const QString& text) {
-        QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
-        box.exec();
-    };
 }
 
 void CAdvFunctionDlg::SetSession(TabletAccess access)
 {
     session_ = std::move(access);
     sessionSet_ = session_.platform != nullptr;
-}
-
-void CAdvFunctionDlg::SetMessageBox(std::function<void(const QString&)> show)
-{
-    messageBox_ = std::move(show);
 }
 
 int CAdvFunctionDlg::DoModal()
@@ -138,7 +128,7 @@ void CAdvFunctionDlg::OnGetDescriptor()
 
     const long index = ParseDescriptorIndex(index_->currentText().toStdString());
     if (index < 1 || index > 255) {
-        messageBox_(QStringLiteral("错误的索引参数"));
+        dialogs_->ShowMessage(this, QStringLiteral("错误的索引参数"));
         return;
     }
 

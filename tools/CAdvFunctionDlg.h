@@ -3,6 +3,7 @@
 // by index and shows it as text and as raw bytes, beside the hardware ids of
 // every HID interface present.
 
+#include "UserDialogs.h"
 #include "platform/HidPlatform.h"
 
 #include <QDialog>
@@ -25,7 +26,6 @@ struct TabletAccess {
 };
 
 class CAdvFunctionDlg : public QDialog {
-    Q_OBJECT
 public:
     static constexpr int IDD = 146;
     static constexpr int IDC_INDEX = 1057;
@@ -39,13 +39,11 @@ public:
     static constexpr int kBufferBytes = 128;
     static constexpr int kReadBytes = 64;
 
-    explicit CAdvFunctionDlg(QWidget* parent = nullptr);
+    // Messages go through the program's dialogs seam.
+    explicit CAdvFunctionDlg(std::shared_ptr<UserDialogs> dialogs, QWidget* parent = nullptr);
 
     // Set by the main window before each run.
     void SetSession(TabletAccess access);
-
-    // Shows a message with one OK button; replaceable so tests never block.
-    void SetMessageBox(std::function<void(const QString&)> show);
 
     // Initialises and runs the dialog modally; the result of the run.
     int DoModal();
@@ -60,7 +58,7 @@ public:
 private:
     TabletAccess session_;
     bool sessionSet_ = false;
-    std::function<void(const QString&)> messageBox_;
+    std::shared_ptr<UserDialogs> dialogs_;
 
     QListWidget* deviceList_ = nullptr;
     QComboBox* index_ = nullptr;

@@ -3,6 +3,7 @@
 #include "DialogUnits.h"
 #include "KeypadLayout.h"
 #include "KeypadReader.h"
+#include "SupportHelpers.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,13 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
-
-// The keypad picture lives in its own resource file; a static library needs
-// its resources registered by hand.
-static void InitKeypadResources()
-{
-    Q_INIT_RESOURCE(keypad);
-}
 
 namespace tavik {
 
@@ -90,8 +84,7 @@ void CKeyBoardDlg::Create()
         return;
     hotPlug_ = std::thread([this] { RunHotPlug(); });
 
-    InitKeypadResources();
-    picture_ = QImage(QStringLiteral(":/png/%1.png").arg(kPictureResource));
+    picture_ = LoadPngResource(kPictureResource);
 
     const std::string path = FindKeypadPath(platform_);
     if (!path.empty() && StartKeypad(path)) {

@@ -18,7 +18,6 @@
 namespace tavik {
 
 class CKeyBoardDlg : public QWidget {
-    Q_OBJECT
 public:
     static constexpr int IDD = 148;
     static constexpr int IDC_KEYBOARD_PICTURE = 1062; // hidden; its rectangle frames the picture

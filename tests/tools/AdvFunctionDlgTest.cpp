@@ -36,7 +36,6 @@ protected:
             tablet_->strings[i] = Utf16(u"S" + QString::number(i).toStdU16String());
         device_ = platform_.Open("/fake/tablet");
         dlg_.SetSession({ &platform_, [this] { return device_; } });
-        dlg_.SetMessageBox([this](const QString& text) { messages_.push_back(text); });
     }
 
     template <typename W> W* Control(int id) { return dlg_.findChild<W*>(QString::number(id)); }
@@ -54,8 +53,16 @@ protected:
     FakeHidPlatform platform_;
     std::shared_ptr<FakeDeviceState> tablet_;
     std::shared_ptr<HidDevice> device_;
-    CAdvFunctionDlg dlg_;
-    std::vector<QString> messages_;
+    // Records the messages instead of showing them.
+    struct Messages final : UserDialogs {
+        void ShowMessage(QWidget*, const QString& text) override { shown.push_back(text); }
+        std::optional<QColor> ChooseColour(QWidget*, const QColor&) override { return std::nullopt; }
+        std::optional<QString> ChooseFileName(const QString&) override { return std::nullopt; }
+        std::vector<QString> shown;
+    };
+    std::shared_ptr<Messages> dialogs_ = std::make_shared<Messages>();
+    std::vector<QString>& messages_ = dialogs_->shown;
+    CAdvFunctionDlg dlg_ { dialogs_ };
 };
 
 TEST_F(AdvFunctionDlgTest, InitListsSortedUpperCasedIdsAndOffersTheIndexChoices)
