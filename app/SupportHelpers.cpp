@@ -5,7 +5,20 @@
 #include <algorithm>
 #include <cstring>
 
+// The images are compiled into the static GUI library; referencing the
+// resource initialiser keeps the linker from dropping them.
+static void InitEmbeddedResources()
+{
+    Q_INIT_RESOURCE(tavik);
+}
+
 namespace tavik {
+
+void EnsureEmbeddedResources()
+{
+    static const bool once = (InitEmbeddedResources(), true);
+    (void)once;
+}
 
 bool GetExeDirectory(const std::string& exePath, std::string& directory)
 {
@@ -45,6 +58,7 @@ QString Utf8ToWide(const char* text)
 
 QImage LoadPngResource(int id)
 {
+    EnsureEmbeddedResources();
     QImage image;
     if (!image.load(QStringLiteral(":/png/%1.png").arg(id), "PNG"))
         return {};

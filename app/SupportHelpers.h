@@ -29,6 +29,10 @@ bool ChooseFile(UserDialogs& dialogs, std::string& output, const char* initialNa
 // Invalid sequences show as U+FFFD.
 QString Utf8ToWide(const char* text);
 
+// Registers the embedded images (":/png/<id>.png", ":/icon/128.png",
+// ":/cursor/pen.png"); call before loading one by its path. Idempotent.
+void EnsureEmbeddedResources();
+
 // The embedded PNG image with this id (":/png/<id>.png"); a null image when none.
 QImage LoadPngResource(int id);
 
