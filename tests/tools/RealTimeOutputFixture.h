@@ -1,0 +1,67 @@
+#pragma once
+// A real-time data window with a fixed clock and recorded prompts: the chooser
+// answers with `chosenPath` (or cancels when it is empty), messages are kept.
+
+#include "CRealTimeOutputDlg.h"
+#include "RawReportEvent.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavik::test {
+
+class RealTimeOutputFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dlg = std::make_unique<CRealTimeOutputDlg>(slot);
+        dlg->SetClock([this] { return clock; });
+        dlg->SetPrompts({[this](const QString& text) { messages.push_back(text.toStdString()); },
+                         [this](const std::string& initialName) -> std::optional<std::string> {
+                             chooserNames.push_back(initialName);
+                             if (chosenPath.empty())
+                                 return std::nullopt;
+                             return chosenPath;
+                         }});
+    }
+
+    // A report as the reader thread hands it to the hook, then delivered.
+    void Report(std::vector<std::uint8_t> bytes)
+    {
+        slot.Call(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        QCoreApplication::sendPostedEvents(dlg.get(), UM_RAW_REPORT);
+    }
+
+    // A row made directly, whether or not the window is shown.
+    void Row(std::vector<std::uint8_t> bytes)
+    {
+        dlg->OnRawReport(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    }
+
+    std::string PathIn(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    RawReportHookSlot slot;
+    std::unique_ptr<CRealTimeOutputDlg> dlg;
+    RowTime clock{9, 5, 3, 7};
+    std::string chosenPath;
+    std::vector<std::string> chooserNames;
+    std::vector<std::string> messages;
+    QTemporaryDir dir;
+};
+
+}  // namespace tavik::test
