@@ -202,7 +202,15 @@ void CRealTimeOutputDlg::OnRawReport(const std::uint8_t* data, std::int32_t leng
 
     if (listOutput_) {
         model_->Append(std::move(row));
-        list_->scrollToBottom();
+        // One scroll after the reports already waiting: each scroll repaints
+        // the whole list, and no paint happens in between anyway.
+        if (!scrollPending_) {
+            scrollPending_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                scrollPending_ = false;
+                list_->scrollToBottom();
+            }, Qt::QueuedConnection);
+        }
     }
 }
 

@@ -116,6 +116,7 @@ private:
     std::array<Column, kColumnCount> columns_{};
 
     bool listOutput_ = true;
+    bool scrollPending_ = false;
     bool fileOutput_ = false;
     int format_ = kCaptureText;
     CaptureFile captureFile_;
