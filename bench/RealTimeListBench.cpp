@@ -2,6 +2,7 @@
 // 2001-row cap and scrolled to every new row, and the list's memory at the cap.
 #include "CRealTimeOutputDlg.h"
 #include "RawReportEvent.h"
+#include "UserDialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ void BM_RowsIntoList(benchmark::State& state)
     const auto length = static_cast<std::int32_t>(state.range(0));
     const auto batch = state.range(1);
     tavik::RawReportHookSlot slot;
-    CRealTimeOutputDlg dlg(slot);
+    CRealTimeOutputDlg dlg(slot, std::make_shared<tavik::QtUserDialogs>());
     dlg.show();
     std::int64_t i = 0;
     for (auto _ : state) {
@@ -58,7 +59,7 @@ void BM_RowsThroughHook(benchmark::State& state)
 {
     constexpr int kReports = 20000;
     tavik::RawReportHookSlot slot;
-    CRealTimeOutputDlg dlg(slot);
+    CRealTimeOutputDlg dlg(slot, std::make_shared<tavik::QtUserDialogs>());
     dlg.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
@@ -84,7 +85,7 @@ void BM_PacedAt8000PerSecond(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     constexpr int kReports = 16000;
     tavik::RawReportHookSlot slot;
-    CRealTimeOutputDlg dlg(slot);
+    CRealTimeOutputDlg dlg(slot, std::make_shared<tavik::QtUserDialogs>());
     dlg.show();
     std::atomic<int> posted{0};
     int made = 0;
@@ -120,7 +121,7 @@ void BM_ListMemoryAt2001Rows(benchmark::State& state)
     const auto length = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
         tavik::RawReportHookSlot slot;
-        CRealTimeOutputDlg dlg(slot);
+        CRealTimeOutputDlg dlg(slot, std::make_shared<tavik::QtUserDialogs>());
         dlg.show();
         QCoreApplication::processEvents();
         const auto before = mallinfo2().uordblks;

@@ -2,17 +2,16 @@
 
 #include "RawReportEvent.h"
 #include "RawReportPoster.h"
+#include "SupportHelpers.h"
+#include "UserDialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -38,29 +37,15 @@ W* Control(W* widget, int id)
     return widget;
 }
 
-void DefaultMessage(QWidget* owner, const QString& text)
-{
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, owner);
-    box.exec();
-}
-
-std::optional<std::string> DefaultChooseFile(const std::string& initialName)
-{
-    const QString path = QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(initialName),
-                                                      QString(), nullptr, QFileDialog::DontConfirmOverwrite);
-    if (path.isEmpty())
-        return std::nullopt;
-    return QFile::encodeName(path).toStdString();
-}
-
 }  // namespace
 
-CRealTimeOutputDlg::CRealTimeOutputDlg(RawReportHookSlot& hookSlot, QWidget* parent)
-    : QDialog(parent), clock_(CurrentRowTime), poster_(std::make_shared<RawReportPoster>(this))
+CRealTimeOutputDlg::CRealTimeOutputDlg(RawReportHookSlot& hookSlot, std::shared_ptr<UserDialogs> dialogs,
+                                       QWidget* parent)
+    : QDialog(parent),
+      dialogs_(std::move(dialogs)),
+      clock_(CurrentRowTime),
+      poster_(std::make_shared<RawReportPoster>(this))
 {
-    prompts_.message = [this](const QString& text) { DefaultMessage(this, text); };
-    prompts_.chooseFile = DefaultChooseFile;
-
     setWindowTitle(QStringLiteral("Real-time data"));
     resize(550, 400);
 
@@ -242,7 +227,7 @@ void CRealTimeOutputDlg::OnSaveToFile()
     const int n = model_->Count();
     if (n < 1)
         return;
-    const auto path = prompts_.chooseFile(DefaultCaptureFileName(format_));
+    const auto path = ChooseLocation();
     if (!path)
         return;
     std::vector<int> rows(static_cast<std::size_t>(n));
@@ -268,7 +253,7 @@ void CRealTimeOutputDlg::OnSaveSelected()
         return;
     }
     std::sort(rows.begin(), rows.end());
-    const auto path = prompts_.chooseFile(DefaultCaptureFileName(format_));
+    const auto path = ChooseLocation();
     if (!path)
         return;
     bool opened = false;
@@ -309,7 +294,7 @@ void CRealTimeOutputDlg::OnFileOutput()
     }
     if (captureFile_.IsOpen())
         captureFile_.Close();
-    const auto path = prompts_.chooseFile(DefaultCaptureFileName(format_));
+    const auto path = ChooseLocation();
     if (!path || !captureFile_.Open(*path)) {
         fileOutputBox_->setChecked(false);  // still idle: the switch says so
         return;
@@ -340,8 +325,15 @@ void CRealTimeOutputDlg::SetColumnBoxesEnabled(bool enabled)
 
 void CRealTimeOutputDlg::ShowMessage(const QString& text)
 {
-    if (prompts_.message)
-        prompts_.message(text);
+    dialogs_->ShowMessage(this, text);
+}
+
+std::optional<std::string> CRealTimeOutputDlg::ChooseLocation()
+{
+    std::string path;
+    if (!ChooseFile(*dialogs_, path, DefaultCaptureFileName(format_).c_str()))
+        return std::nullopt;
+    return path;
 }
 
 bool CRealTimeOutputDlg::event(QEvent* event)
@@ -402,3 +394,5 @@ void CRealTimeOutputDlg::keyPressEvent(QKeyEvent* event)
 }
 
 }  // namespace tavik
+
+#include "moc_CRealTimeOutputDlg.cpp"

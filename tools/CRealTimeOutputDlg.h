@@ -26,6 +26,7 @@ class QTableView;
 namespace tavik {
 
 class RawReportPoster;
+class UserDialogs;
 
 class CRealTimeOutputDlg : public QDialog {
     Q_OBJECT
@@ -47,18 +48,11 @@ public:
     // More than this many listed rows and the next report empties the list.
     static constexpr int kMaxRows = 2000;
 
-    // Message boxes and the file chooser, replaceable so tests never block.
-    struct Prompts {
-        std::function<void(const QString& text)> message;
-        // The chosen path, or nullopt when the chooser was cancelled.
-        std::function<std::optional<std::string>(const std::string& initialName)> chooseFile;
-    };
-
-    // Initialises the window and installs its hook in `hookSlot`.
-    explicit CRealTimeOutputDlg(RawReportHookSlot& hookSlot, QWidget* parent = nullptr);
+    // Initialises the window and installs its hook in `hookSlot`. Messages and
+    // the file chooser go through `dialogs`.
+    CRealTimeOutputDlg(RawReportHookSlot& hookSlot, std::shared_ptr<UserDialogs> dialogs, QWidget* parent = nullptr);
     ~CRealTimeOutputDlg() override;
 
-    void SetPrompts(Prompts prompts) { prompts_ = std::move(prompts); }
     void SetClock(std::function<RowTime()> clock) { clock_ = std::move(clock); }
 
     // Applies the column table to the list: rebuild sets every column afresh,
@@ -104,6 +98,8 @@ private:
     bool SaveRows(const std::string& path, const std::vector<int>& rows, bool* opened);
     void StopCapture();
     void ShowMessage(const QString& text);
+    // The capture file's location from the chooser, offering the default name.
+    std::optional<std::string> ChooseLocation();
 
     RawReportListModel* model_ = nullptr;
     QTableView* list_ = nullptr;
@@ -121,7 +117,7 @@ private:
     int format_ = kCaptureText;
     CaptureFile captureFile_;
 
-    Prompts prompts_;
+    std::shared_ptr<UserDialogs> dialogs_;
     std::function<RowTime()> clock_;
     std::shared_ptr<RawReportPoster> poster_;
 };

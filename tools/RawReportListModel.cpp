@@ -51,3 +51,5 @@ void RawReportListModel::Clear()
 }
 
 }  // namespace tavik
+
+#include "moc_RawReportListModel.cpp"

@@ -4,6 +4,7 @@
 
 #include "CRealTimeOutputDlg.h"
 #include "RawReportEvent.h"
+#include "UserDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,19 +20,36 @@
 
 namespace tavik::test {
 
+// Keeps every message and answers the chooser from the fixture's fields.
+class RecordingDialogs final : public UserDialogs {
+public:
+    RecordingDialogs(std::vector<std::string>& messages, std::vector<std::string>& offered, std::string& answer)
+        : messages_(messages), offered_(offered), answer_(answer)
+    {
+    }
+    void ShowMessage(QWidget*, const QString& text) override { messages_.push_back(text.toStdString()); }
+    std::optional<QColor> ChooseColour(QWidget*, const QColor&) override { return std::nullopt; }
+    std::optional<QString> ChooseFileName(const QString& initialName) override
+    {
+        offered_.push_back(initialName.toStdString());
+        if (answer_.empty())
+            return std::nullopt;
+        return QString::fromStdString(answer_);
+    }
+
+private:
+    std::vector<std::string>& messages_;
+    std::vector<std::string>& offered_;
+    std::string& answer_;
+};
+
 class RealTimeOutputFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dlg = std::make_unique<CRealTimeOutputDlg>(slot);
+        dlg = std::make_unique<CRealTimeOutputDlg>(
+            slot, std::make_shared<RecordingDialogs>(messages, chooserNames, chosenPath));
         dlg->SetClock([this] { return clock; });
-        dlg->SetPrompts({[this](const QString& text) { messages.push_back(text.toStdString()); },
-                         [this](const std::string& initialName) -> std::optional<std::string> {
-                             chooserNames.push_back(initialName);
-                             if (chosenPath.empty())
-                                 return std::nullopt;
-                             return chosenPath;
-                         }});
     }
 
     // A report as the reader thread hands it to the hook, then delivered.
