@@ -98,6 +98,8 @@ std::int32_t BlockingListener(TabletEvent e)
 TEST(TabletSession, StopEmptiesTheQueueAndTheNextStartDeliversOnlyNewEvents)
 {
     EventRecorder::Instance().Reset();
+    g_release = false;
+    g_blockedCalls = 0;
     FakeTablet tablet;
     tablet.link->RegisterDataListener(&BlockingListener);
     TabletSession session(tablet.link);
