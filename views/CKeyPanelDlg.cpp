@@ -1,6 +1,9 @@
 #include "CKeyPanelDlg.h"
 
+#include "DialogUnits.h"
+#include "LanguageFile.h"
 #include "PanelFont.h"
+#include "SupportHelpers.h"
 #include "WheelDial.h"
 
 #include <QImage>
@@ -11,12 +14,6 @@
 namespace tavik {
 
 namespace {
-
-// Template rectangles are in dialog units of the panel's 8-point dialog font.
-QRect FromDialogUnits(int x, int y, int w, int h)
-{
-    return {qRound(x * 1.5), qRound(y * 1.625), qRound(w * 1.5), qRound(h * 1.625)};
-}
 
 struct KeyPlace {
     int x, y;
@@ -43,37 +40,37 @@ CKeyPanelDlg::CKeyPanelDlg(QWidget* parent) : QWidget(parent)
     const auto section = [] { return LabelColours{std::nullopt, kSectionText}; };
     const auto number = [] { return LabelColours{QColor(Qt::white), Qt::black}; };
 
-    addLabel(IDC_PHYSICS_KEY, "Physics key", FromDialogUnits(7, 7, 48, 12), true, section);
+    addLabel(IDC_PHYSICS_KEY, "Physics key", DluRect(7, 7, 48, 12), true, section);
     for (int i = 0; i < kShownKeys; ++i) {
         const auto slot = static_cast<std::size_t>(i);
         keyLabels_[slot] = addLabel(kKeyIds[slot], QStringLiteral("K%1").arg(i + 1).toUtf8().constData(),
-                                    FromDialogUnits(kKeyPlaces[slot].x, kKeyPlaces[slot].y, 31, 12), true,
+                                    DluRect(kKeyPlaces[slot].x, kKeyPlaces[slot].y, 31, 12), true,
                                     [this, slot] {
                                         return LabelColours{KeyState(static_cast<int>(slot)) == 1 ? kKeyGreen : kGrey,
                                                             Qt::black};
                                     });
     }
-    addLabel(IDC_VIRTUAL_KEY_LABEL, "Virtual key", FromDialogUnits(7, 199, 39, 12), true, section);
-    virtualKeyValue_ = addLabel(IDC_VIRTUAL_KEY, "0", FromDialogUnits(47, 198, 21, 12), true, number);
-    addLabel(IDC_WHEEL_LABEL, "Wheel", FromDialogUnits(7, 223, 37, 12), true, section);
-    wheelValue_ = addLabel(IDC_WHEEL_TOTAL, "0", FromDialogUnits(47, 222, 31, 12), true, number);
+    addLabel(IDC_VIRTUAL_KEY_LABEL, "Virtual key", DluRect(7, 199, 39, 12), true, section);
+    virtualKeyValue_ = addLabel(IDC_VIRTUAL_KEY, "0", DluRect(47, 198, 21, 12), true, number);
+    addLabel(IDC_WHEEL_LABEL, "Wheel", DluRect(7, 223, 37, 12), true, section);
+    wheelValue_ = addLabel(IDC_WHEEL_TOTAL, "0", DluRect(47, 222, 31, 12), true, number);
 
     // Only the rectangle of this control is used: the dial is painted by the panel.
     dial_ = new QWidget(this);
     dial_->setObjectName(QString::number(IDC_DIAL));
-    dial_->setGeometry(QRect(FromDialogUnits(15, 238, 48, 38).topLeft(), QSize(kDialSize, kDialSize)));
+    dial_->setGeometry(QRect(DluRect(15, 238, 48, 38).topLeft(), QSize(kDialSize, kDialSize)));
     dial_->hide();
 
-    addLabel(IDC_PEN_LABEL, "Pen", FromDialogUnits(7, 296, 30, 12), true, section);
-    penValue_ = addLabel(IDC_PEN_VALUE, "0", FromDialogUnits(36, 295, 24, 13), true, number);
+    addLabel(IDC_PEN_LABEL, "Pen", DluRect(7, 296, 30, 12), true, section);
+    penValue_ = addLabel(IDC_PEN_VALUE, "0", DluRect(36, 295, 24, 13), true, number);
     barrelLabels_[0] =
-        addLabel(IDC_B1, "B1", FromDialogUnits(7, 313, 31, 12), true, [this] { return barrelColours(2, 3); });
+        addLabel(IDC_B1, "B1", DluRect(7, 313, 31, 12), true, [this] { return barrelColours(2, 3); });
     barrelLabels_[1] =
-        addLabel(IDC_B2, "B2", FromDialogUnits(47, 313, 31, 12), true, [this] { return barrelColours(4, 5); });
+        addLabel(IDC_B2, "B2", DluRect(47, 313, 31, 12), true, [this] { return barrelColours(4, 5); });
     barrelLabels_[2] =
-        addLabel(IDC_B3, "B3", FromDialogUnits(7, 332, 31, 12), true, [this] { return barrelColours(8, 9); });
-    addLabel(IDC_RATE_LABEL, "点速率", FromDialogUnits(3, 356, 30, 12), false, section);
-    rateValue_ = addLabel(IDC_RATE, "0 ps/s", FromDialogUnits(32, 355, 42, 12), false, number);
+        addLabel(IDC_B3, "B3", DluRect(7, 332, 31, 12), true, [this] { return barrelColours(8, 9); });
+    addLabel(IDC_RATE_LABEL, "点速率", DluRect(3, 356, 30, 12), false, section);
+    rateValue_ = addLabel(IDC_RATE, "0 ps/s", DluRect(32, 355, 42, 12), false, number);
 
     applyPanelFont();
 }
@@ -113,12 +110,16 @@ LabelColours CKeyPanelDlg::barrelColours(int lit, int contact) const
     return {kGrey, Qt::black};
 }
 
-void CKeyPanelDlg::SetSectionText(int id, const QString& text)
+void CKeyPanelDlg::ApplyLanguage(LanguageFile& language)
 {
-    if (id < IDC_PHYSICS_KEY || id > IDC_PEN_LABEL)
+    if (!language.IsLoaded() || language.SelectSection("StatePanel") == nullptr)
         return;
-    if (auto* label = findChild<QLabel*>(QString::number(id), Qt::FindDirectChildrenOnly))
-        label->setText(text);
+    const std::pair<const char*, int> keys[] = {
+        {"pk", IDC_PHYSICS_KEY}, {"vk", IDC_VIRTUAL_KEY_LABEL}, {"wheel", IDC_WHEEL_LABEL}, {"pen", IDC_PEN_LABEL}};
+    for (const auto& [key, id] : keys) {
+        if (const char* text = language.LookupText(key))
+            findChild<QLabel*>(QString::number(id), Qt::FindDirectChildrenOnly)->setText(Utf8ToWide(text));
+    }
 }
 
 QRect CKeyPanelDlg::DialArea() const

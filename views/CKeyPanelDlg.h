@@ -3,6 +3,7 @@
 // and the report rate, down the left side of the main window.
 
 #include "ColourLabel.h"
+#include "IKeyPanel.h"
 
 #include <QRect>
 #include <QWidget>
@@ -11,7 +12,9 @@
 
 namespace tavik {
 
-class CKeyPanelDlg : public QWidget {
+class LanguageFile;
+
+class CKeyPanelDlg : public QWidget, public IKeyPanel {
     Q_OBJECT
 public:
     // Control ids of the panel.
@@ -45,20 +48,22 @@ public:
 
     explicit CKeyPanelDlg(QWidget* parent = nullptr);
 
+    // Section headings from the language file's "StatePanel" section, where present.
+    void ApplyLanguage(LanguageFile& language);
+
+    QWidget* Widget() override { return this; }
+
     // The setters may be called from any thread: they store the value and leave
     // every widget change to the panel's own thread.
-    void SetKeyStates(int keyMask, int keyState);
-    void SetVirtualKey(int value);
-    void AddWheelDelta(int delta);
-    void SetPenButtons(int penButtons);
-    void ShowReportRate(int reportsInLastSecond);
-    void ResetWheel();
-
-    // Replaces a section heading (1006..1009); used by the language file.
-    void SetSectionText(int id, const QString& text);
+    void SetKeyStates(int keyMask, int keyState) override;
+    void SetVirtualKey(int value) override;
+    void AddWheelDelta(int delta) override;
+    void SetPenButtons(int penButtons) override;
+    void ShowReportRate(int reportsInLastSecond) override;
+    void ResetWheel() override;
 
     int KeyState(int slot) const { return keys_[static_cast<std::size_t>(slot)].load(std::memory_order_relaxed); }
-    int WheelTotal() const { return wheelTotal_.load(std::memory_order_relaxed); }
+    int WheelTotal() const override { return wheelTotal_.load(std::memory_order_relaxed); }
     int LastPenButtons() const { return lastPenButtons_.load(std::memory_order_relaxed); }
     QRect DialArea() const;
 
