@@ -27,3 +27,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/app/main.cpp)
   target_link_libraries(tavik PRIVATE tavik_gui)
   set_target_properties(tavik PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
 endif()
+
+# Redraws the PNG artwork in resources/png; run by hand, see resources/artwork/MakeArtwork.cpp.
+add_executable(tavik_make_artwork EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/resources/artwork/MakeArtwork.cpp)
+target_link_libraries(tavik_make_artwork PRIVATE Qt6::Gui)

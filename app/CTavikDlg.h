@@ -1,0 +1,133 @@
+#pragma once
+// The main window: owns every panel and side window, the tablet session and the
+// hot-plug watcher, executes every command (UM_MAIN_COMMAND, UM_EDGE_BUTTON,
+// UM_EDGE_LOCK) and routes the tablet's events into the views.
+//
+// Panels join in one place, CTavikDlg::CreatePanels (CTavikDlgPanels.cpp): each
+// panel is constructed there, in initial-layout order, and stored in Panels()
+// through its seam interface (IWorkView, IKeyPanel, IToolBar, ...). A panel that
+// does not exist yet is a placeholder or null; the window still starts, runs
+// and closes.
+
+#include "EventRouter.h"
+#include "IMainLayout.h"
+#include "LanguageFile.h"
+#include "MainPanels.h"
+#include "MillisecondClock.h"
+#include "UserDialogs.h"
+
+#include "link/ListenerRegistry.h"
+#include "link/TabletIdentity.h"
+#include "link/TabletSession.h"
+
+#include <QDialog>
+#include <QIcon>
+
+#include <atomic>
+#include <memory>
+
+namespace tavik {
+
+class CTavikDlg : public QDialog, private RouteSink {
+    Q_OBJECT
+
+public:
+    // The about item's system command and text (string 101).
+    static constexpr int kAboutCommand = 0x10;
+    static inline const char* const kAboutText = "关于 Tavik(&A)...";
+    static inline const char* const kBuiltInTitle = "Tavik 2.2";
+    static inline const char* const kLanguageFileName = "lang_default.xml";
+
+    struct Options {
+        std::shared_ptr<TabletLink> link;  // required
+        MillisecondClock clock = SystemMillisecondClock();
+        std::shared_ptr<UserDialogs> dialogs = std::make_shared<QtUserDialogs>();
+        // Where the language file is looked for: the directory of this path.
+        // Empty: the running executable's path.
+        QString executablePath;
+        // Start the pen-to-cursor emulation (off in tests).
+        bool cursorEmulation = true;
+    };
+
+    explicit CTavikDlg(Options options, QWidget* parent = nullptr);
+    ~CTavikDlg() override;
+
+    // Window initialisation: title, language file, panels, session, watcher,
+    // listeners, cursor emulation. Called once, before the window is shown.
+    bool OnInitDialog();
+
+    MainPanels& Panels() { return panels_; }
+    IMainLayout* Layout() { return layout_.get(); }
+    LanguageFile& Language() { return language_; }
+    UserDialogs& Dialogs() { return *dialogs_; }
+    TabletSession& Session() { return *session_; }
+    TabletLink& Link() { return *link_; }
+    EventRouter& Router() { return router_; }
+    TabletInfo CurrentDevice() const { return currentDevice_; }
+    bool IsClosing() const { return closing_.load() != 0; }
+
+    // Reads the open tablet's identity into the work view and repaints it.
+    // Any thread (also the hot-plug thread).
+    void RefreshDeviceDisplay();
+    void Relayout();
+    void PlaceEdgeButtons();
+
+    // System-menu command; the about item is consumed and does nothing.
+    void OnSysCommand(int command);
+
+    // Handlers of the posted messages; all return 0.
+    int OnMainCommand(int code, std::intptr_t lParam);
+    int OnEdgeButton(std::intptr_t edgeCode);
+    int OnEdgeLock(std::intptr_t lock);
+
+    // Listener bodies, reached through g_mainDlg.
+    int HandleConnectionChange(const ConnectionRecord& record);
+    int HandleTabletEvent(const TabletEvent& event);
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void reject() override;
+    void done(int result) override;
+
+private:
+    // Constructs the panels and the layout (CTavikDlgPanels.cpp).
+    void CreatePanels();
+
+    // RouteSink
+    void PostClear() override;
+    void DockHiddenKeyPanel() override;
+
+    void LoadLanguage();
+    void SelectDevice();
+    void PlaceSliderAtCursor();
+    void ShowDataWindow();
+    void Shutdown();
+
+    Options options_;
+    std::shared_ptr<TabletLink> link_;
+    std::shared_ptr<UserDialogs> dialogs_;
+    LanguageFile language_;
+    MainPanels panels_;
+    std::unique_ptr<IMainLayout> layout_;
+    std::unique_ptr<TabletSession> session_;
+    std::unique_ptr<HotPlugWatcher> watcher_;
+    TabletInfo currentDevice_;
+    std::atomic<int> closing_{0};
+    bool shutDown_ = false;
+    QIcon icon_;
+    EventRouter router_;
+};
+
+// The one main window, set during its initialisation; the listeners and the
+// keypad tool reach the main window through it. Null while none exists.
+extern CTavikDlg* g_mainDlg;
+
+// The two listeners registered with the session's registries.
+std::int32_t OnConnectionChange(ConnectionRecord record);
+std::int32_t OnTabletEvent(TabletEvent event);
+
+}  // namespace tavik

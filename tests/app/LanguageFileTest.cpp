@@ -1,0 +1,153 @@
+#include "LanguageFile.h"
+
+#include "SupportHelpers.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+
+namespace tavik {
+namespace {
+
+// The looked-up text of section/key, or nullopt when the lookup gives null.
+std::optional<std::string> Lookup(LanguageFile& lang, const char* section, const char* key)
+{
+    if (lang.SelectSection(section) == nullptr)
+        return std::nullopt;
+    const char* text = lang.LookupText(key);
+    if (text == nullptr)
+        return std::nullopt;
+    return std::string(text);
+}
+
+TEST(LanguageFile, LookupRules)
+{
+    LanguageFile lang;
+    ASSERT_TRUE(lang.LoadLanguageText(R"(<?xml version="1.0" encoding="UTF-8"?>
+<anything lang="x">
+  <MainDlg><title>First</title><title>Second</title></MainDlg>
+  <MainDlg><title>Other section</title><extra>x</extra></MainDlg>
+  <Menu><clear></clear><exit><!-- note -->Exit later</exit><full><![CDATA[Ful<l>]]></full>
+        <advance><b>bold</b></advance></Menu>
+  <menu><single_line>lower-case section</single_line></menu>
+</anything>)"));
+
+    struct Case {
+        const char* section;
+        const char* key;
+        std::optional<std::string> expected;
+    } const cases[] = {
+        {"MainDlg", "title", "First"},              // first key of the first section
+        {"MainDlg", "extra", std::nullopt},          // the second MainDlg is never searched
+        {"MainDlg", "Title", std::nullopt},          // names are case-sensitive
+        {"Menu", "clear", ""},                       // empty key: empty label
+        {"Menu", "exit", ""},                        // first child is a comment
+        {"Menu", "full", "Ful<l>"},                  // CDATA counts as text
+        {"Menu", "advance", ""},                     // first child is an element
+        {"Menu", "pressure_line", std::nullopt},     // missing key keeps the built-in text
+        {"Menu", "single_line", std::nullopt},       // "menu" is not "Menu"
+        {"WorkView", "tip", std::nullopt},           // missing section
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Lookup(lang, c.section, c.key), c.expected) << c.section << "/" << c.key;
+}
+
+TEST(LanguageFile, MissingSectionKeepsTheCurrentOne)
+{
+    LanguageFile lang;
+    ASSERT_TRUE(lang.LoadLanguageText("<r><Menu><clear>C</clear></Menu></r>"));
+    EXPECT_NE(lang.SelectSection("Menu"), nullptr);
+    EXPECT_EQ(lang.SelectSection("WorkView"), nullptr);
+    ASSERT_NE(lang.LookupText("clear"), nullptr);
+    EXPECT_STREQ(lang.LookupText("clear"), "C");
+    EXPECT_EQ(lang.LookupText(nullptr), nullptr);
+}
+
+TEST(LanguageFile, TextLimitIs511Bytes)
+{
+    const std::string fits(511, 'a');
+    const std::string tooLong(512, 'b');
+    // 170 three-byte characters = 510 bytes, one more = 513 bytes.
+    std::string chinese;
+    for (int i = 0; i < 171; ++i)
+        chinese += "字";
+    LanguageFile lang;
+    ASSERT_TRUE(lang.LoadLanguageText("<r><S><a>" + fits + "</a><b>" + tooLong + "</b><c>" + chinese +
+                                      "</c></S></r>"));
+    EXPECT_EQ(Lookup(lang, "S", "a"), fits);
+    EXPECT_EQ(Lookup(lang, "S", "b"), "");
+    EXPECT_EQ(Lookup(lang, "S", "c"), "");
+}
+
+TEST(LanguageFile, ChineseTitleWithAndWithoutByteOrderMark)
+{
+    for (const std::string& prefix : {std::string(), std::string("\xEF\xBB\xBF")}) {
+        LanguageFile lang;
+        ASSERT_TRUE(lang.LoadLanguageText(prefix + "<语言><MainDlg><title>数位板测试</title></MainDlg></语言>"));
+        const auto title = Lookup(lang, "MainDlg", "title");
+        ASSERT_TRUE(title);
+        EXPECT_EQ(Utf8ToWide(title->c_str()), QString::fromUtf8("数位板测试"));
+    }
+}
+
+TEST(LanguageFile, NothingLoadedGivesNull)
+{
+    LanguageFile lang;
+    EXPECT_FALSE(lang.IsLoaded());
+    EXPECT_EQ(lang.SelectSection("MainDlg"), nullptr);
+    EXPECT_EQ(lang.LookupText("title"), nullptr);
+    EXPECT_FALSE(lang.LoadLanguageFile("/nonexistent/lang_default.xml"));
+}
+
+TEST(LanguageFile, MalformedAndHostileFilesLoadNothing)
+{
+    std::string deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 20000; ++i)
+        deep += "</a>";
+    const std::string laughs = R"(<?xml version="1.0"?>
+<!DOCTYPE r [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]>
+<r><MainDlg><title>&b;</title></MainDlg></r>)";
+    const std::string cases[] = {
+        "",                                                   // empty
+        "just text",                                          // no root element
+        "<!-- only a comment -->",                            // no root element
+        "<r><MainDlg><title>x</MainDlg></r>",                 // mismatched tags
+        "<r><MainDlg><title>\xC3\x28</title></MainDlg></r>",  // invalid UTF-8
+        "<r><MainDlg><title>\xED\xA0\x80</title></MainDlg></r>",  // encoded surrogate
+        deep,                                                 // deep nesting
+        laughs,                                               // entity expansion
+        "<r>" + std::string(LanguageFile::kMaxFileBytes, ' ') + "</r>",  // too large
+    };
+    for (const std::string& text : cases) {
+        LanguageFile lang;
+        EXPECT_FALSE(lang.LoadLanguageText(text)) << text.substr(0, 60);
+        EXPECT_EQ(lang.SelectSection("MainDlg"), nullptr);
+    }
+}
+
+TEST(LanguageFile, LoadsFromAFileAndRejectsAHugeOne)
+{
+    QTemporaryDir dir;
+    const std::string good = dir.filePath("good.xml").toStdString();
+    std::ofstream(good) << "<r><MainDlg><title>T</title></MainDlg></r>";
+    const std::string huge = dir.filePath("huge.xml").toStdString();
+    {
+        std::ofstream out(huge);
+        out << "<r>";
+        out << std::string(LanguageFile::kMaxFileBytes, ' ');
+        out << "</r>";
+    }
+    LanguageFile lang;
+    EXPECT_TRUE(lang.LoadLanguageFile(good));
+    EXPECT_EQ(Lookup(lang, "MainDlg", "title"), "T");
+    EXPECT_FALSE(lang.LoadLanguageFile(huge));
+    EXPECT_FALSE(lang.IsLoaded());
+}
+
+}  // namespace
+}  // namespace tavik

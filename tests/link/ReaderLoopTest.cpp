@@ -1,0 +1,106 @@
+#include "FakeHidPlatform.h"
+#include "ReaderLoop.h"
+#include "ReportBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace tavik {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct ReaderFixture : ::testing::Test {
+    FakeHidPlatform platform;
+    std::shared_ptr<FakeDeviceState> state = platform.AddInterface("HID\\VID_6C1E&PID_0001&MI_02", "fake0");
+    csLock lock;
+    DataReadySignal signal;
+    TabletEventQueue queue{lock, signal};
+    RawReportHookSlot hook;
+    ReportDecoder decoder{queue, hook};
+    ReaderControl control;
+    std::atomic<bool> open{true};
+    std::shared_ptr<HidDevice> device{platform.Open("fake0")};
+
+    std::future<int> StartReader(int boundMs = 500)
+    {
+        ReaderLoopParams p;
+        p.device = device;
+        p.inputLength = 12;
+        p.control = &control;
+        p.decoder = &decoder;
+        p.deviceOpen = [this] { return open.load(); };
+        p.readBoundMs = boundMs;
+        return std::async(std::launch::async, [p] { return RunReaderLoop(p); });
+    }
+};
+
+TEST_F(ReaderFixture, DecodesReportsZeroPaddedToTheInputLength)
+{
+    std::vector<std::vector<std::uint8_t>> seen;
+    hook.Set([&](const std::uint8_t* b, std::int32_t n) {
+        seen.emplace_back(b, b + n);
+        return 0;
+    });
+    auto reader = StartReader();
+    state->FeedReport(test::Hex("02 A1 10 00 20 00 05 00 00 00"));  // 10 bytes on a 12-byte interface
+    ASSERT_TRUE(signal.Wait(2s));
+    control.RequestStop();
+    device->Interrupt();
+    EXPECT_EQ(reader.get(), 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], test::Hex("02 A1 10 00 20 00 05 00 00 00 00 00"));
+    EXPECT_EQ(queue.Pop().penState, PenDown);
+}
+
+TEST_F(ReaderFixture, SilentTabletIsCancelledAndReissuedEachBound)
+{
+    auto reader = StartReader(50);
+    ASSERT_TRUE(state->WaitForReadCalls(4, 2000));
+    control.RequestStop();
+    device->Interrupt();
+    EXPECT_EQ(reader.get(), 0);
+    EXPECT_GE(state->Timeouts(), 3);
+    EXPECT_GE(state->CancelCalls(), 3) << "each time-out cancels the pending read";
+}
+
+TEST_F(ReaderFixture, StopInterruptsAPendingReadAtOnce)
+{
+    auto reader = StartReader(500);
+    ASSERT_TRUE(state->WaitForReadCalls(1, 2000));
+    const auto start = Clock::now();
+    control.RequestStop();
+    device->Interrupt();
+    EXPECT_EQ(reader.get(), 0);
+    EXPECT_LT(Clock::now() - start, 250ms);
+}
+
+TEST_F(ReaderFixture, FailingReadsKeepTheRhythmAndStopPromptly)
+{
+    state->failReads = true;  // as after an unplug: every read fails at once
+    auto reader = StartReader(100);
+    std::this_thread::sleep_for(450ms);
+    const auto start = Clock::now();
+    control.RequestStop();
+    EXPECT_EQ(reader.get(), 0);
+    EXPECT_LT(Clock::now() - start, 80ms) << "the back-off wait ends on stop";
+    EXPECT_LE(state->ReadCalls(), 7) << "no spinning on a dead device";
+}
+
+TEST_F(ReaderFixture, EndsWhenTheDeviceIsClosed)
+{
+    open = false;
+    EXPECT_EQ(StartReader().get(), -1);
+    open = true;
+    auto reader = StartReader(30);
+    ASSERT_TRUE(state->WaitForReadCalls(1, 2000));
+    open = false;
+    EXPECT_EQ(reader.get(), -1);
+}
+
+}  // namespace
+}  // namespace tavik
