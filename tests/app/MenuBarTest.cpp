@@ -154,8 +154,9 @@ TEST(MenuBar, LabelsFromTheLanguageFileArePaintedAsTheSameCharacters)
     EXPECT_EQ(bar.Items()[3].label, "清除画布");
     EXPECT_EQ(bar.Items()[2].label, "Line2");
 
-    // The label area of item 4 matches the text drawn directly in the bar's label font.
+    // The label area of item 4, below its icon, matches the text drawn directly in the bar's label font.
     const QRect labelRect(192, 36, 64, 28);
+    const QRect belowIcon(192, 46, 64, 18);
     QImage expected(bar.size(), QImage::Format_RGB32);
     expected.fill(Qt::white);
     {
@@ -169,8 +170,8 @@ TEST(MenuBar, LabelsFromTheLanguageFileArePaintedAsTheSameCharacters)
     }
     const QImage actual = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
     int differing = 0, inked = 0;
-    for (int y = labelRect.top(); y <= labelRect.bottom(); ++y) {
-        for (int x = labelRect.left(); x <= labelRect.right(); ++x) {
+    for (int y = belowIcon.top(); y <= belowIcon.bottom(); ++y) {
+        for (int x = belowIcon.left(); x <= belowIcon.right(); ++x) {
             differing += actual.pixel(x, y) != expected.pixel(x, y);
             inked += expected.pixelColor(x, y) != QColor(Qt::white);
         }
