@@ -15,7 +15,6 @@ namespace tavik {
 class LanguageFile;
 
 class CLockDlg : public QDialog, public IToolBar {
-    Q_OBJECT
 public:
     enum : int {
         IDC_LOCK = 1065,

@@ -17,7 +17,6 @@ namespace tavik {
 class LanguageFile;
 
 class CMainMenuDlg : public QWidget {
-    Q_OBJECT
 public:
     static constexpr int kCellSize = 64;
     static constexpr int kCellTop = 4;

@@ -12,7 +12,6 @@
 namespace tavik {
 
 class CRetractButtonDlg : public QWidget, public IEdgeButton {
-    Q_OBJECT
 public:
     enum Shape : int { Vertical = 2, Horizontal = 3 };
 

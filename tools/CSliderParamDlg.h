@@ -11,7 +11,6 @@ class QSlider;
 namespace tavik {
 
 class CSliderParamDlg : public QDialog {
-    Q_OBJECT
 public:
     enum : int { IDC_TRACKBAR = 1053, IDC_NUMBER = 1054 };
     static constexpr int kMinWidth = 1;

@@ -178,7 +178,7 @@ void CKeyPanelDlg::noteChange(unsigned change)
     if (QThread::currentThread() == thread())
         applyChanges();
     else if (before == 0)
-        QMetaObject::invokeMethod(this, &CKeyPanelDlg::applyChanges, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { applyChanges(); }, Qt::QueuedConnection);
 }
 
 void CKeyPanelDlg::applyChanges()

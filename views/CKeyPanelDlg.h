@@ -15,7 +15,6 @@ namespace tavik {
 class LanguageFile;
 
 class CKeyPanelDlg : public QWidget, public IKeyPanel {
-    Q_OBJECT
 public:
     // Control ids of the panel.
     enum : int {
