@@ -1,0 +1,42 @@
+#pragma once
+// One open hidraw node. Reads and writes wait in poll() with their bound, and
+// CancelIo/Interrupt end those waits at once through an eventfd.
+
+#include "HidrawNodeAccess.h"
+#include "IoWaiter.h"
+#include "UniqueFd.h"
+#include "UsbStringReader.h"
+#include "platform/HidPlatform.h"
+
+#include <memory>
+#include <optional>
+
+namespace tavik {
+
+struct HidrawDeviceSetup {
+    UniqueFd fd;
+    HidAttributes attributes;
+    HidCaps caps;
+    bool numberedReports = true;
+    std::optional<UsbDeviceAddress> usbDevice;
+    std::shared_ptr<UsbStringReader> strings;
+};
+
+class HidrawDevice final : public HidDevice {
+public:
+    explicit HidrawDevice(HidrawDeviceSetup setup);
+
+    bool GetAttributes(HidAttributes& attributes) override;
+    bool GetCaps(HidCaps& caps) override;
+    ReadResult Read(std::span<std::uint8_t> buffer, int timeoutMs) override;
+    IoStatus Write(std::span<const std::uint8_t> report, int timeoutMs) override;
+    void CancelIo() override;
+    void Interrupt() override;
+    bool GetIndexedString(int index, std::span<std::uint8_t> buffer) override;
+
+private:
+    HidrawDeviceSetup setup_;
+    IoWaiter waiter_;
+};
+
+}  // namespace tavik

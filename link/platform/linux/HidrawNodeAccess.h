@@ -1,0 +1,42 @@
+#pragma once
+// The kernel calls the hidraw device makes on its node, behind a seam so tests can
+// stand a socket pair in for /dev/hidrawN.
+
+#include "UniqueFd.h"
+#include "platform/HidPlatform.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace tavik {
+
+class HidrawNodeAccess {
+public:
+    virtual ~HidrawNodeAccess() = default;
+
+    // Opens hidraw node `node` for reading and writing, non-blocking. On failure
+    // the descriptor is invalid and `error` holds the errno.
+    virtual UniqueFd OpenNode(unsigned node, int& error) = 0;
+
+    // HIDIOCGRAWINFO: bus type, vendor, product.
+    virtual bool RawInfo(int fd, std::uint32_t& bus, HidAttributes& attributes) = 0;
+
+    // HIDIOCGRDESCSIZE + HIDIOCGRDESC.
+    virtual bool ReportDescriptor(int fd, std::vector<std::uint8_t>& descriptor) = 0;
+};
+
+// The real nodes under `devRoot` (normally /dev).
+class SystemHidrawNodeAccess final : public HidrawNodeAccess {
+public:
+    explicit SystemHidrawNodeAccess(std::filesystem::path devRoot = "/dev") : devRoot_(std::move(devRoot)) {}
+
+    UniqueFd OpenNode(unsigned node, int& error) override;
+    bool RawInfo(int fd, std::uint32_t& bus, HidAttributes& attributes) override;
+    bool ReportDescriptor(int fd, std::vector<std::uint8_t>& descriptor) override;
+
+private:
+    std::filesystem::path devRoot_;
+};
+
+}  // namespace tavik

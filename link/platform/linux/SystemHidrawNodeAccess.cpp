@@ -1,0 +1,44 @@
+#include "HidrawNodeAccess.h"
+
+#include <fcntl.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <string>
+
+namespace tavik {
+
+UniqueFd SystemHidrawNodeAccess::OpenNode(unsigned node, int& error)
+{
+    const auto path = devRoot_ / ("hidraw" + std::to_string(node));
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    error = fd.Valid() ? 0 : errno;
+    return fd;
+}
+
+bool SystemHidrawNodeAccess::RawInfo(int fd, std::uint32_t& bus, HidAttributes& attributes)
+{
+    hidraw_devinfo info{};
+    if (::ioctl(fd, HIDIOCGRAWINFO, &info) < 0)
+        return false;
+    bus = info.bustype;
+    attributes.vendorId = static_cast<std::uint16_t>(info.vendor);
+    attributes.productId = static_cast<std::uint16_t>(info.product);
+    return true;
+}
+
+bool SystemHidrawNodeAccess::ReportDescriptor(int fd, std::vector<std::uint8_t>& descriptor)
+{
+    int size = 0;
+    if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0 || size < 0 || size > HID_MAX_DESCRIPTOR_SIZE)
+        return false;
+    hidraw_report_descriptor raw{};
+    raw.size = static_cast<std::uint32_t>(size);
+    if (::ioctl(fd, HIDIOCGRDESC, &raw) < 0)
+        return false;
+    descriptor.assign(raw.value, raw.value + size);
+    return true;
+}
+
+}  // namespace tavik
