@@ -6,6 +6,7 @@
 
 #include "CTavikDlg.h"
 
+#include "CMainWorkViewDlg.h"
 #include "PlaceholderLayout.h"
 #include "PlaceholderPanels.h"
 
@@ -17,7 +18,7 @@ void CTavikDlg::CreatePanels()
     panels_.menuBar = nullptr;
 
     // Work view (CMainWorkViewDlg): child; its pressure ring is its own top-level.
-    panels_.workView = new PlaceholderWorkView(this);
+    panels_.workView = new CMainWorkViewDlg(this, &language_);
 
     // Key panel (CKeyPanelDlg): child, docked on the left.
     panels_.keyPanel = new PlaceholderKeyPanel(this);

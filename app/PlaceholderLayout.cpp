@@ -26,6 +26,8 @@ void PlaceholderLayout::InitialLayout()
         if (w != nullptr)
             w->show();
     }
+    if (panels.workView != nullptr)
+        panels.workView->ResetDeviceInfo();
     Relayout();
 }
 
