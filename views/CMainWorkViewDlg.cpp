@@ -390,7 +390,6 @@ void CMainWorkViewDlg::Clear()
     std::lock_guard lock(layerMutex_);
     RenderBackgroundLocked();
     MarkDirtyLocked(layer_.rect());
-    barDirty_ = true;
 }
 
 void CMainWorkViewDlg::RenderBackgroundLocked()
@@ -415,7 +414,8 @@ void CMainWorkViewDlg::RenderBackgroundLocked()
 
 void CMainWorkViewDlg::MarkDirtyLocked(const QRect& rect)
 {
-    dirty_ |= rect;
+    if (!rect.isEmpty())
+        dirty_ |= rect;
     if (repaintPending_)
         return;
     repaintPending_ = true;
@@ -426,10 +426,7 @@ void CMainWorkViewDlg::MarkBarDirty()
 {
     std::lock_guard lock(layerMutex_);
     barDirty_ = true;
-    if (repaintPending_)
-        return;
-    repaintPending_ = true;
-    QMetaObject::invokeMethod(this, [this] { StartRepaint(); }, Qt::QueuedConnection);
+    MarkDirtyLocked(QRect());
 }
 
 void CMainWorkViewDlg::StartRepaint()
@@ -454,10 +451,12 @@ void CMainWorkViewDlg::FlushRepaint()
         repaintPending_ = false;
     }
     sinceFlush_.start();
+    // Both go into one paint pass; repainting the canvas under the bar repaints the
+    // bar with it (a separate update of the bar would paint the canvas twice).
     if (!dirty.isEmpty())
         update(dirty);
     if (barDirty)
-        bar_->update();
+        update(QRect(width() - kBarVisibleWidth, 0, kBarVisibleWidth, height()));
 }
 
 QImage CMainWorkViewDlg::LayerCopy() const
