@@ -76,6 +76,8 @@ bool CTavikDlg::OnInitDialog()
     CreatePanels();
     if (layout_)
         layout_->InitialLayout();
+    if (afterLayout_)
+        afterLayout_();
 
     if (session_->Start() == 0)
         RefreshDeviceDisplay();

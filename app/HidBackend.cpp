@@ -6,6 +6,10 @@
 #include "link/platform/linux/LinuxHidPlatform.h"
 #define TAVIK_LINUX_BACKEND 1
 #endif
+#if __has_include("link/platform/sim/SimHidPlatform.h")
+#include "link/platform/sim/SimHidPlatform.h"
+#define TAVIK_SIM_BACKEND 1
+#endif
 
 namespace tavik {
 
@@ -18,11 +22,17 @@ HidBackendChoice MakeHidBackend(bool simulate)
         return choice;
     }
 #endif
-    choice.platform = std::make_shared<NoTabletPlatform>();
-    choice.simulated = simulate;
-    choice.note = simulate ? "tavik: the simulated tablet is not built into this version; running without a tablet"
-                           : "tavik: no tablet backend is built into this version; running without a tablet";
+#ifdef TAVIK_SIM_BACKEND
+    choice.platform = std::make_shared<SimHidPlatform>();
+    choice.simulated = true;
+    if (!simulate)
+        choice.note = "tavik: no tablet backend is built into this version; running on the simulated tablet";
     return choice;
+#else
+    choice.platform = std::make_shared<NoTabletPlatform>();
+    choice.note = "tavik: no tablet backend is built into this version; running without a tablet";
+    return choice;
+#endif
 }
 
 }  // namespace tavik
