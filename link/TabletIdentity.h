@@ -49,3 +49,10 @@ private:
 };
 
 }  // namespace tavik
+
+namespace tavik {
+
+// The value record the views pass around, built from the identity.
+TabletInfo MakeTabletInfo(const TabletIdentity& identity);
+
+}  // namespace tavik

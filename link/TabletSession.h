@@ -1,17 +1,29 @@
 #pragma once
-// API CONTRACT (filled in by the session work; keep these signatures).
+// The tablet link as the main window sees it: Start finds and opens the tablet,
+// sends the start command, starts the reader and dispatcher threads and reads
+// the identity; Stop undoes all of that.
 
+#include "HotPlugWatcher.h"
+#include "LinkThread.h"
 #include "TabletIdentity.h"
 #include "TabletLink.h"
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 namespace tavik {
 
 class TabletSession {
 public:
+    // Stop bounds: a thread that overruns is left to end on its own (detached).
+    static constexpr std::chrono::milliseconds kStopBound{500};
+    static constexpr std::chrono::milliseconds kRestartBound{2000};
+
     explicit TabletSession(std::shared_ptr<TabletLink> link);
     ~TabletSession();
+    TabletSession(const TabletSession&) = delete;
+    TabletSession& operator=(const TabletSession&) = delete;
 
     // 0 started; -1 no matching tablet; -2 already open or opening failed.
     std::int32_t Start();
@@ -21,17 +33,19 @@ public:
     std::int32_t ReadIdentity(TabletIdentity* destination);
 
     TabletLink& Link();
-};
+    bool Running() const;
 
-// Converts a TabletIdentity to the value record the views pass around.
-TabletInfo MakeTabletInfo(const TabletIdentity& identity);
+private:
+    void StartReader();
+    void StartDispatcher();
 
-class HotPlugWatcher {
-public:
-    explicit HotPlugWatcher(std::shared_ptr<TabletLink> link);
-    ~HotPlugWatcher();
-    bool Start();
-    void Shutdown();
+    std::shared_ptr<TabletLink> link_;
+    // Start and Stop may be called from the UI and the hot-plug thread; they
+    // never overlap.
+    std::mutex startStop_;
+    LinkThread reader_;
+    LinkThread dispatcher_;
+    std::shared_ptr<HidDevice> readerDevice_;  // the device the reader reads, for Interrupt at stop
 };
 
 }  // namespace tavik

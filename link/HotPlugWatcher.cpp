@@ -1,0 +1,54 @@
+#include "HotPlugWatcher.h"
+
+#include "TabletLink.h"
+#include "TabletMatching.h"
+
+namespace tavik {
+
+int ConnectionCodeFor(const HotPlugNotice& notice)
+{
+    if (!notice.hidInterface)
+        return -1;
+    if (notice.change == HotPlugChange::Arrival)
+        return MatchesTabletArrivalPath(notice.path) ? 1 : -1;
+    return MatchesTabletRemovalPath(notice.path) ? 0 : -1;
+}
+
+HotPlugWatcher::HotPlugWatcher(std::shared_ptr<TabletLink> link) : link_(std::move(link)) {}
+
+HotPlugWatcher::~HotPlugWatcher()
+{
+    Shutdown();
+}
+
+bool HotPlugWatcher::Start()
+{
+    if (thread_.Recorded())
+        Shutdown();
+    // Subscribed here, not on the thread, so nothing raised after Start is missed.
+    monitor_ = link_->Platform().OpenHotPlugMonitor();
+    if (!monitor_)
+        return false;
+    thread_.Start([link = link_, monitor = monitor_](ThreadControl& control) {
+        while (!control.StopRequested()) {
+            const auto notice = monitor->WaitNotice();
+            if (!notice || control.StopRequested())
+                continue;
+            const int code = ConnectionCodeFor(*notice);
+            if (code >= 0)
+                link->NotifyConnection(code);
+        }
+    });
+    return true;
+}
+
+void HotPlugWatcher::Shutdown()
+{
+    if (thread_.Recorded()) {
+        thread_.Stop(kShutdownBound, [monitor = monitor_] { monitor->Wake(); });
+        monitor_.reset();
+    }
+    link_->ClearConnectionListeners();
+}
+
+}  // namespace tavik

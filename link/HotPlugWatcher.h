@@ -1,0 +1,41 @@
+#pragma once
+// Follows the tablet being plugged in and out: a thread of its own waits for the
+// platform's arrival and removal notices, picks out the tablet's vendor
+// interface by its path and offers the change to the connection listeners.
+
+#include "LinkThread.h"
+#include "platform/HidPlatform.h"
+
+#include <chrono>
+#include <memory>
+
+namespace tavik {
+
+class TabletLink;
+
+class HotPlugWatcher {
+public:
+    static constexpr std::chrono::milliseconds kShutdownBound{3000};
+
+    explicit HotPlugWatcher(std::shared_ptr<TabletLink> link);
+    ~HotPlugWatcher();
+    HotPlugWatcher(const HotPlugWatcher&) = delete;
+    HotPlugWatcher& operator=(const HotPlugWatcher&) = delete;
+
+    // Starts the watcher thread (shutting a running one down first); true when
+    // it started. Notices raised after Start returns are seen.
+    bool Start();
+    // Ends the thread and empties the connection registry; harmless when repeated.
+    void Shutdown();
+
+private:
+    std::shared_ptr<TabletLink> link_;
+    std::shared_ptr<HotPlugMonitor> monitor_;
+    LinkThread thread_;
+};
+
+// What one notice means for the connection listeners: 1 arrival, 0 removal of
+// the tablet's vendor interface, -1 nothing.
+int ConnectionCodeFor(const HotPlugNotice& notice);
+
+}  // namespace tavik

@@ -1,0 +1,111 @@
+#include "FakeTablet.h"
+#include "IdentityFields.h"
+#include "TabletSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace tavik {
+namespace {
+
+std::vector<std::uint8_t> Utf16(const std::u16string& text)
+{
+    std::vector<std::uint8_t> bytes;
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    return bytes;
+}
+
+TEST(TabletIdentity, ReadsIdsGeometryAndStrings)
+{
+    test::FakeTablet tablet;
+    auto& strings = tablet.device->strings;
+    strings[100] = {0x98, 0xB2, 0x1A, 0x72, 0x00, 0x00, 0xFF, 0x07, 0, 0, 0, 0};
+    strings[2] = Utf16(u"Pen Tablet 数位板");
+    strings[3] = Utf16(u"SN0001");
+    strings[4] = Utf16(u"V1.02");
+    strings[5] = Utf16(u"2024-05-01");
+    TabletSession session(tablet.link);
+    ASSERT_EQ(session.Start(), 0);
+
+    TabletIdentity id;
+    ASSERT_EQ(session.ReadIdentity(&id), 0);
+    EXPECT_EQ(id.maxX, 45720);
+    EXPECT_EQ(id.maxY, 29210);
+    EXPECT_EQ(id.maxPressure, 2047);
+    EXPECT_STREQ(id.vendorIdText, "6c1e");  // the path's letter case
+    EXPECT_STREQ(id.productIdText, "0120");
+    EXPECT_STREQ(id.productName, "Pen Tablet 数位板");
+    EXPECT_STREQ(id.serialNumber, "SN0001");
+    EXPECT_STREQ(id.firmwareVersion, "V1.02");
+    EXPECT_STREQ(id.date, "2024-05-01");
+
+    const TabletInfo info = MakeTabletInfo(id);
+    EXPECT_EQ(info.GetVendorIdText(), "6c1e");
+    EXPECT_EQ(info.GetProductName(), "Pen Tablet 数位板");
+    EXPECT_EQ(info.maxX, 45720);
+    EXPECT_EQ(info.channelCount, 0);
+}
+
+TEST(TabletIdentity, HighGeometryBytesAndMissingDescriptors)
+{
+    std::array<std::uint8_t, 64> g{};
+    g[0] = 0x01, g[10] = 0x02, g[2] = 0x03, g[11] = 0x01;
+    const TabletGeometry geometry = ParseGeometry(g);
+    EXPECT_EQ(geometry.maxX, 0x020001);
+    EXPECT_EQ(geometry.maxY, 0x010003);
+
+    test::FakeTablet tablet;  // no descriptors at all
+    TabletSession session(tablet.link);
+    ASSERT_EQ(session.Start(), 0);
+    TabletIdentity id;
+    ASSERT_EQ(session.ReadIdentity(&id), 0);
+    EXPECT_EQ(id.maxX, 0);
+    EXPECT_STREQ(id.productName, "");
+}
+
+TEST(TabletIdentity, WithoutTabletOrDestination)
+{
+    test::FakeTablet tablet;
+    TabletSession session(tablet.link);
+    TabletIdentity id;
+    id.maxX = 7;
+    EXPECT_EQ(session.ReadIdentity(&id), -3);
+    EXPECT_EQ(id.maxX, 7);  // untouched
+    EXPECT_EQ(session.ReadIdentity(nullptr), -101);
+}
+
+TEST(TabletIdentity, FieldsCutTextsAtCharacterBoundaries)
+{
+    const struct {
+        std::string text;
+        std::string stored;  // in a 36-byte field
+    } cases[] = {
+        {std::string(40, 'A'), std::string(35, 'A')},
+        {std::string(35, 'A'), std::string(35, 'A')},
+        {std::string(34, 'A') + "数", std::string(34, 'A')},   // 3-byte character would end at 37
+        {std::string(32, 'A') + "数", std::string(32, 'A') + "数"},
+        {std::string(33, 'A') + "😀", std::string(33, 'A')},  // 4-byte character
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        char field[36];
+        std::memset(field, 'x', sizeof field);
+        CopyToField(c.text, field);
+        EXPECT_EQ(std::string(field), c.stored);
+    }
+}
+
+TEST(TabletIdentity, Utf16Conversion)
+{
+    EXPECT_EQ(Utf16LeToUtf8(Utf16(u"ab\0cd")), "ab");                    // ends at the first zero
+    EXPECT_EQ(Utf16LeToUtf8(Utf16(u"\U0001F600")), "\xF0\x9F\x98\x80");  // surrogate pair
+    EXPECT_EQ(Utf16LeToUtf8(Utf16(std::u16string(1, u'\xD800') + u"a")), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(Utf16LeToUtf8(std::vector<std::uint8_t>{'a', 0, 'b'}), "a");  // odd trailing byte
+}
+
+}  // namespace
+}  // namespace tavik
