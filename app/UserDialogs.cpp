@@ -21,7 +21,15 @@ std::optional<QColor> QtUserDialogs::ChooseColour(QWidget* parent, const QColor&
 
 std::optional<QString> QtUserDialogs::ChooseFileName(const QString& initialName)
 {
-    const QString chosen = QFileDialog::getOpenFileName(nullptr, QString(), initialName);
+    // Any name is accepted, new or existing, and an existing file is taken
+    // without a question: capture files are chosen here before they exist.
+    QFileDialog dialog(nullptr);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.selectFile(initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString chosen = dialog.selectedFiles().constFirst();
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;

@@ -1,0 +1,148 @@
+// Rows per second the real-time data window absorbs, with the list held at its
+// 2001-row cap and scrolled to every new row, and the list's memory at the cap.
+#include "CRealTimeOutputDlg.h"
+#include "RawReportEvent.h"
+#include "UserDialogs.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace {
+
+using tavik::CRealTimeOutputDlg;
+
+std::array<std::uint8_t, 64> Report(int i)
+{
+    std::array<std::uint8_t, 64> r{};
+    r[0] = 0x02;
+    r[1] = 0xA1;
+    r[2] = static_cast<std::uint8_t>(i);
+    r[3] = static_cast<std::uint8_t>(i >> 8);
+    return r;
+}
+
+// The GUI thread's work per report: row texts, insert, scroll and repaint,
+// with the event loop running after every `batch` rows (1: a loop that keeps
+// up and paints each row; larger: reports that waited in the queue).
+void BM_RowsIntoList(benchmark::State& state)
+{
+    const auto length = static_cast<std::int32_t>(state.range(0));
+    const auto batch = state.range(1);
+    tavik::RawReportHookSlot slot;
+    CRealTimeOutputDlg dlg(slot, std::make_shared<tavik::QtUserDialogs>());
+    dlg.show();
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        const auto r = Report(static_cast<int>(i));
+        dlg.OnRawReport(r.data(), length);
+        if (++i % batch == 0)
+            QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RowsIntoList)->ArgNames({"bytes", "batch"})->Args({12, 1})->Args({12, 16})->Args({12, 256})
+    ->Args({64, 1})->Args({64, 256})->MinTime(1.0);
+
+// The whole road: a reader thread copies and posts every report through the
+// hook while the GUI thread turns the posted events into rows.
+void BM_RowsThroughHook(benchmark::State& state)
+{
+    constexpr int kReports = 20000;
+    tavik::RawReportHookSlot slot;
+    CRealTimeOutputDlg dlg(slot, std::make_shared<tavik::QtUserDialogs>());
+    dlg.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        std::thread reader([&slot] {
+            for (int i = 0; i < kReports; ++i) {
+                const auto r = Report(i);
+                slot.Call(r.data(), 12);
+            }
+        });
+        reader.join();
+        QCoreApplication::sendPostedEvents(&dlg, tavik::UM_RAW_REPORT);
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * kReports);
+}
+BENCHMARK(BM_RowsThroughHook)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A reader posting at the tablet's top rate of 8000 reports/s for two seconds
+// while the GUI thread runs its event loop: the backlog of posted reports must
+// stay small, not grow with time.
+void BM_PacedAt8000PerSecond(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kReports = 16000;
+    tavik::RawReportHookSlot slot;
+    CRealTimeOutputDlg dlg(slot, std::make_shared<tavik::QtUserDialogs>());
+    dlg.show();
+    std::atomic<int> posted{0};
+    int made = 0;
+    QObject::connect(&dlg.Model(), &QAbstractItemModel::rowsInserted, [&made] { ++made; });
+    for (auto _ : state) {
+        posted = 0;
+        made = 0;
+        int maxBacklog = 0;
+        std::thread reader([&] {
+            const auto start = Clock::now();
+            for (int i = 0; i < kReports; ++i) {
+                if (i % 8 == 0)
+                    std::this_thread::sleep_until(start + std::chrono::microseconds(i * 125));
+                const auto r = Report(i);
+                slot.Call(r.data(), 12);
+                posted.fetch_add(1);
+            }
+        });
+        while (made < kReports) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            maxBacklog = std::max(maxBacklog, posted.load() - made);
+        }
+        reader.join();
+        state.counters["max_backlog"] = maxBacklog;
+    }
+    state.SetItemsProcessed(state.iterations() * kReports);
+}
+BENCHMARK(BM_PacedAt8000PerSecond)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Heap held by the list at its cap of 2001 rows.
+void BM_ListMemoryAt2001Rows(benchmark::State& state)
+{
+    const auto length = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        tavik::RawReportHookSlot slot;
+        CRealTimeOutputDlg dlg(slot, std::make_shared<tavik::QtUserDialogs>());
+        dlg.show();
+        QCoreApplication::processEvents();
+        const auto before = mallinfo2().uordblks;
+        for (int i = 0; i < 2001; ++i) {
+            const auto r = Report(i);
+            dlg.OnRawReport(r.data(), length);
+        }
+        QCoreApplication::processEvents();
+        state.counters["list_bytes"] = static_cast<double>(mallinfo2().uordblks - before);
+    }
+}
+BENCHMARK(BM_ListMemoryAt2001Rows)->Arg(12)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The real-time data window: every raw input report as a numbered, time-stamped
+// row of hex bytes, the list's save actions, and the continuous capture that
+// copies each new row into a file. Reports arrive through the raw-report hook
+// it installs, posted from the reader thread as RawReportEvent.
+
+#include "CaptureFile.h"
+#include "RawReportListModel.h"
+#include "RowText.h"
+
+#include "link/RawReportHook.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+
+namespace tavik {
+
+class RawReportPoster;
+class UserDialogs;
+
+class CRealTimeOutputDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum ControlId : int {
+        IDC_SAVE_TO_FILE = 1060,
+        IDC_SAVE_SELECTED = 1061,
+        IDC_CLEAR_LIST = 1062,
+        IDC_LIST = 1119,
+        IDC_COLUMN_NO = 1121,
+        IDC_COLUMN_DATA = 1122,
+        IDC_FORMAT_CSV = 1130,
+        IDC_COLUMN_TIME = 1131,
+        IDC_FORMAT_TEXT = 1132,
+        IDC_FILE_OUTPUT = 1135,
+        IDC_LIST_OUTPUT = 1136,
+    };
+
+    // More than this many listed rows and the next report empties the list.
+    static constexpr int kMaxRows = 2000;
+
+    // Initialises the window and installs its hook in `hookSlot`. Messages and
+    // the file chooser go through `dialogs`.
+    CRealTimeOutputDlg(RawReportHookSlot& hookSlot, std::shared_ptr<UserDialogs> dialogs, QWidget* parent = nullptr);
+    ~CRealTimeOutputDlg() override;
+
+    void SetClock(std::function<RowTime()> clock) { clock_ = std::move(clock); }
+
+    // Applies the column table to the list: rebuild sets every column afresh,
+    // otherwise hidden columns get width 0 and the data column takes the rest.
+    void LayoutColumns(bool rebuild);
+
+    // UM_RAW_REPORT: turns one report copy into a row (and a capture line).
+    void OnRawReport(const std::uint8_t* data, std::int32_t length);
+
+    // Control handlers, callable directly as the controls call them.
+    void OnClearList();
+    void OnSaveToFile();
+    void OnSaveSelected();
+    void OnColumnCheck(int column);
+    void OnListOutput();
+    void OnFileOutput();
+    void OnFormat(int format);
+
+    const RawReportListModel& Model() const { return *model_; }
+    QTableView* List() const { return list_; }
+    bool IsCapturing() const { return fileOutput_ && captureFile_.IsOpen(); }
+    int FileFormat() const { return format_; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Column {
+        QCheckBox* box = nullptr;
+        int width = 0;  // pixels; <= 0 means "the rest of the list's width"
+        bool shown = true;
+    };
+
+    void CreateSettingsPanel();
+    void SetColumnBoxesEnabled(bool enabled);
+    ColumnShown ShownColumns() const;
+    // Writes the header and the given rows; true if the whole file was written.
+    bool SaveRows(const std::string& path, const std::vector<int>& rows, bool* opened);
+    void StopCapture();
+    void ShowMessage(const QString& text);
+    // The capture file's location from the chooser, offering the default name.
+    std::optional<std::string> ChooseLocation();
+
+    RawReportListModel* model_ = nullptr;
+    QTableView* list_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QCheckBox* listOutputBox_ = nullptr;
+    QCheckBox* fileOutputBox_ = nullptr;
+    QRadioButton* textFormatBox_ = nullptr;
+    QRadioButton* csvFormatBox_ = nullptr;
+    std::array<Column, kColumnCount> columns_{};
+
+    bool listOutput_ = true;
+    bool scrollPending_ = false;
+    bool fileOutput_ = false;
+    int format_ = kCaptureText;
+    CaptureFile captureFile_;
+
+    std::shared_ptr<UserDialogs> dialogs_;
+    std::function<RowTime()> clock_;
+    std::shared_ptr<RawReportPoster> poster_;
+};
+
+}  // namespace tavik
