@@ -77,6 +77,30 @@ void BM_RowsThroughHook(benchmark::State& state)
 }
 BENCHMARK(BM_RowsThroughHook)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The reader thread's cost per report: the copy and the post while the window
+// is visible, next to the bare visibility check while it is hidden.
+void BM_HookOnReaderThread(benchmark::State& state)
+{
+    const bool visible = state.range(0) != 0;
+    tavik::RawReportHookSlot slot;
+    CRealTimeOutputDlg dlg(slot, std::make_shared<tavik::QtUserDialogs>());
+    if (visible)
+        dlg.show();
+    const auto r = Report(1);
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        slot.Call(r.data(), 12);
+        if (++n % 4096 == 0) {
+            state.PauseTiming();
+            QCoreApplication::removePostedEvents(&dlg, tavik::UM_RAW_REPORT);
+            state.ResumeTiming();
+        }
+    }
+    QCoreApplication::removePostedEvents(&dlg, tavik::UM_RAW_REPORT);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HookOnReaderThread)->ArgName("visible")->Arg(1)->Arg(0);
+
 // A reader posting at the tablet's top rate of 8000 reports/s for two seconds
 // while the GUI thread runs its event loop: the backlog of posted reports must
 // stay small, not grow with time.

@@ -378,15 +378,10 @@ void CRealTimeOutputDlg::closeEvent(QCloseEvent* event)
 
 void CRealTimeOutputDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Enter hides the window like Esc, unless a focused button takes it.
+    // Enter hides the window like Esc; only a button that has the focus takes
+    // it instead (Qt would otherwise press the first button, "Clear list").
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::NoModifier) {
-        for (QPushButton* button : findChildren<QPushButton*>()) {
-            if (button->isDefault() && button->isVisible()) {
-                QDialog::keyPressEvent(event);
-                return;
-            }
-        }
+    if (enter && event->modifiers() == Qt::NoModifier && qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
         hide();
         return;
     }

@@ -78,6 +78,12 @@ TEST_F(RealTimeOutputDlgTest, ColumnBoxesRelayOutWithoutRebuilding)
         EXPECT_EQ(Width(1), c.w1);
         EXPECT_EQ(Width(2), c.w2 < 0 ? ClientWidth() + c.w2 : c.w2);
     }
+
+    // The rebuild form sets every column from the table, shown or not.
+    Find<QCheckBox>(Dlg::IDC_COLUMN_NO)->click();
+    dlg->LayoutColumns(true);
+    EXPECT_EQ(Width(0), 60);
+    EXPECT_EQ(Width(2), ClientWidth() - 185);
 }
 
 TEST_F(RealTimeOutputDlgTest, RowsOnlyWhileVisibleWithoutGaps)
@@ -177,6 +183,23 @@ TEST_F(RealTimeOutputDlgTest, ListOutputOffListsNothing)
     Find<QCheckBox>(Dlg::IDC_LIST_OUTPUT)->click();
     Row({0x02});
     EXPECT_EQ(Cell(1, 0), "2   ");
+}
+
+TEST_F(RealTimeOutputDlgTest, EscAndEnterHideWithoutEndingACapture)
+{
+    chosenPath = PathIn("capture.txt");
+    Find<QCheckBox>(Dlg::IDC_FILE_OUTPUT)->click();
+    ASSERT_TRUE(dlg->IsCapturing());
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        dlg->show();
+        dlg->List()->setFocus();
+        QTest::keyClick(dlg->List(), key);
+        EXPECT_FALSE(dlg->isVisible()) << key;
+        EXPECT_TRUE(dlg->IsCapturing()) << key;
+    }
+    Report({0x02});  // hidden: no row, no line
+    EXPECT_EQ(dlg->Model().Count(), 0);
+    EXPECT_EQ(ReadFile(chosenPath).size(), 60u);  // the header alone
 }
 
 TEST_F(RealTimeOutputDlgTest, HookOutlivingTheWindowPostsNothing)

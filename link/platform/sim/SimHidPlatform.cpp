@@ -1,0 +1,187 @@
+#include "SimHidPlatform.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+
+namespace tavik {
+
+class SimHidPlatform::Monitor final : public HotPlugMonitor {
+public:
+    void Deliver(const HotPlugNotice& notice)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            notices_.push_back(notice);
+        }
+        changed_.notify_all();
+    }
+
+    std::optional<HotPlugNotice> WaitNotice() override
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return woken_ || !notices_.empty(); });
+        if (woken_) {
+            woken_ = false;
+            return std::nullopt;
+        }
+        HotPlugNotice notice = std::move(notices_.front());
+        notices_.pop_front();
+        return notice;
+    }
+
+    void Wake() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            woken_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<HotPlugNotice> notices_;
+    bool woken_ = false;
+};
+
+SimHidPlatform::SimHidPlatform(SimTabletConfig tablet, bool withKeypad)
+    : tablet_(std::make_shared<SimTablet>(tablet)), keypad_(std::make_shared<SimKeypad>()), keypadPresent_(withKeypad)
+{
+    keypad_->SetPlugged(withKeypad);
+}
+
+std::string SimHidPlatform::HardwareId(std::uint16_t productId, int mi)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "HID\\VID_6C1E&PID_%04X&REV_0100&MI_%02d", productId, mi);
+    return text;
+}
+
+std::string SimHidPlatform::InterfacePath(std::uint16_t productId, int mi)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "sim/hid#vid_6c1e&pid_%04x&mi_%02d#1", productId, mi);
+    return text;
+}
+
+std::string SimHidPlatform::TabletVendorPath() const
+{
+    return InterfacePath(tablet_->Config().productId, 2);
+}
+
+std::string SimHidPlatform::KeypadPath() const
+{
+    return InterfacePath(keypad_->Config().productId, 1);
+}
+
+std::vector<HidInterfaceInfo> SimHidPlatform::EnumerateInterfaces()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<HidInterfaceInfo> result;
+    const auto tabletPid = tablet_->Config().productId;
+    if (tabletPresent_)
+        for (int mi : TabletInterfaces())
+            result.push_back({HardwareId(tabletPid, mi), InterfacePath(tabletPid, mi)});
+    if (keypadPresent_)
+        result.push_back({HardwareId(keypad_->Config().productId, 1), KeypadPath()});
+    return result;
+}
+
+std::unique_ptr<HidDevice> SimHidPlatform::Open(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    const auto tabletPid = tablet_->Config().productId;
+    if (tabletPresent_)
+        for (int mi : TabletInterfaces())
+            if (path == InterfacePath(tabletPid, mi))
+                return std::make_unique<SimTabletDevice>(tablet_, mi == 2);
+    if (keypadPresent_ && path == KeypadPath())
+        return std::make_unique<SimKeypadDevice>(keypad_);
+    return nullptr;
+}
+
+std::unique_ptr<HotPlugMonitor> SimHidPlatform::OpenHotPlugMonitor()
+{
+    auto monitor = std::make_shared<Monitor>();
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(monitors_, [](const auto& w) { return w.expired(); });
+        monitors_.push_back(monitor);
+    }
+    // The platform keeps only a weak reference, so a monitor dies with its owner.
+    struct Handle final : HotPlugMonitor {
+        explicit Handle(std::shared_ptr<Monitor> m) : m_(std::move(m)) {}
+        std::optional<HotPlugNotice> WaitNotice() override { return m_->WaitNotice(); }
+        void Wake() override { m_->Wake(); }
+        std::shared_ptr<Monitor> m_;
+    };
+    return std::make_unique<Handle>(std::move(monitor));
+}
+
+void SimHidPlatform::Raise(HotPlugChange change, const std::vector<std::string>& paths)
+{
+    std::vector<std::shared_ptr<Monitor>> targets;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& weak : monitors_)
+            if (auto m = weak.lock())
+                targets.push_back(std::move(m));
+    }
+    for (const auto& path : paths)
+        for (auto& m : targets)
+            m->Deliver({change, true, path});
+}
+
+void SimHidPlatform::PlugTablet()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (tabletPresent_)
+            return;
+        tabletPresent_ = true;
+    }
+    tablet_->SetPlugged(true);
+    const auto pid = tablet_->Config().productId;
+    Raise(HotPlugChange::Arrival, {InterfacePath(pid, 0), InterfacePath(pid, 1), InterfacePath(pid, 2)});
+}
+
+void SimHidPlatform::UnplugTablet()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!tabletPresent_)
+            return;
+        tabletPresent_ = false;
+    }
+    tablet_->SetPlugged(false);
+    const auto pid = tablet_->Config().productId;
+    Raise(HotPlugChange::Removal, {InterfacePath(pid, 0), InterfacePath(pid, 1), InterfacePath(pid, 2)});
+}
+
+void SimHidPlatform::PlugKeypad()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (keypadPresent_)
+            return;
+        keypadPresent_ = true;
+    }
+    keypad_->SetPlugged(true);
+    Raise(HotPlugChange::Arrival, {KeypadPath()});
+}
+
+void SimHidPlatform::UnplugKeypad()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!keypadPresent_)
+            return;
+        keypadPresent_ = false;
+    }
+    keypad_->SetPlugged(false);
+    Raise(HotPlugChange::Removal, {KeypadPath()});
+}
+
+}  // namespace tavik

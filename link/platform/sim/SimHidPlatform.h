@@ -1,0 +1,52 @@
+#pragma once
+// A HID platform holding the simulated tablet (three interfaces, the vendor
+// one last) and, optionally, the companion keypad. Plugging and unplugging
+// raise the platform's hot-plug notices for every interface concerned.
+
+#include "SimKeypad.h"
+#include "SimTablet.h"
+#include "platform/HidPlatform.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tavik {
+
+class SimHidPlatform final : public HidPlatform {
+public:
+    explicit SimHidPlatform(SimTabletConfig tablet = {}, bool withKeypad = true);
+
+    SimTablet& Tablet() { return *tablet_; }
+    SimKeypad& Keypad() { return *keypad_; }
+
+    void PlugTablet();
+    void UnplugTablet();
+    void PlugKeypad();
+    void UnplugKeypad();
+
+    // Hardware id and interface path of interface `mi` of a device.
+    static std::string HardwareId(std::uint16_t productId, int mi);
+    static std::string InterfacePath(std::uint16_t productId, int mi);
+    std::string TabletVendorPath() const;
+    std::string KeypadPath() const;
+
+    std::vector<HidInterfaceInfo> EnumerateInterfaces() override;
+    std::unique_ptr<HidDevice> Open(const std::string& path) override;
+    std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() override;
+
+private:
+    class Monitor;
+    std::vector<int> TabletInterfaces() const { return {0, 1, 2}; }
+    void Raise(HotPlugChange change, const std::vector<std::string>& paths);
+
+    std::shared_ptr<SimTablet> tablet_;
+    std::shared_ptr<SimKeypad> keypad_;
+    mutable std::mutex mutex_;
+    bool tabletPresent_ = true;
+    bool keypadPresent_ = true;
+    std::vector<std::weak_ptr<Monitor>> monitors_;
+};
+
+}  // namespace tavik

@@ -1,0 +1,78 @@
+#pragma once
+// The simulated companion keypad: a separate HID device whose input reports a
+// test or demo feeds, one by one or as a script, and which records what is
+// written to it.
+
+#include "platform/HidPlatform.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tavik {
+
+struct SimKeypadConfig {
+    std::uint16_t productId = 0x0201;
+    std::uint16_t inputReportLength = 16;
+    std::uint16_t outputReportLength = 8;
+};
+
+class SimKeypad {
+public:
+    explicit SimKeypad(SimKeypadConfig config = {}) : config_(config) {}
+
+    const SimKeypadConfig& Config() const { return config_; }
+
+    // Queues input reports; an open handle's reads deliver them in order.
+    void Feed(std::vector<std::uint8_t> report);
+    void Script(const std::vector<std::vector<std::uint8_t>>& reports);
+    std::size_t Pending() const;
+
+    std::vector<std::vector<std::uint8_t>> Writes() const;
+
+private:
+    friend class SimHidPlatform;
+    friend class SimKeypadDevice;
+
+    struct Handle {
+        std::uint64_t plugGeneration = 0;
+        bool interrupted = false;  // guarded by mutex_
+    };
+    ReadResult Read(Handle& handle, std::span<std::uint8_t> buffer, int timeoutMs);
+    IoStatus Write(Handle& handle, std::span<const std::uint8_t> report);
+    void CancelIo();
+    void Interrupt(Handle& handle);
+    std::uint64_t PlugGeneration() const;
+    void SetPlugged(bool plugged);
+
+    SimKeypadConfig config_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<std::uint8_t>> pending_;
+    std::vector<std::vector<std::uint8_t>> writes_;
+    bool plugged_ = true;
+    std::uint64_t plugGeneration_ = 1;
+    std::uint64_t cancelGeneration_ = 0;
+};
+
+class SimKeypadDevice final : public HidDevice {
+public:
+    explicit SimKeypadDevice(std::shared_ptr<SimKeypad> keypad);
+
+    bool GetAttributes(HidAttributes& attributes) override;
+    bool GetCaps(HidCaps& caps) override;
+    ReadResult Read(std::span<std::uint8_t> buffer, int timeoutMs) override;
+    IoStatus Write(std::span<const std::uint8_t> report, int timeoutMs) override;
+    void CancelIo() override;
+    void Interrupt() override;
+    bool GetIndexedString(int index, std::span<std::uint8_t> buffer) override;
+
+private:
+    std::shared_ptr<SimKeypad> keypad_;
+    SimKeypad::Handle handle_;
+};
+
+}  // namespace tavik

@@ -1,0 +1,357 @@
+#include "SimTablet.h"
+
+#include <algorithm>
+
+namespace tavik {
+
+namespace {
+
+// A schedule further behind than this is restarted rather than caught up in a burst.
+constexpr auto kMaxLag = std::chrono::milliseconds(100);
+
+}  // namespace
+
+std::vector<std::uint8_t> SimUtf16(const std::string& ascii)
+{
+    std::vector<std::uint8_t> bytes;
+    for (char c : ascii) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+        bytes.push_back(0);
+    }
+    return bytes;
+}
+
+SimTablet::SimTablet(SimTabletConfig config) : config_(config)
+{
+    config_.reportsPerSecond = std::clamp(config_.reportsPerSecond, 1, kMaxReportsPerSecond);
+    script_ = BuildTabletScript(config_.geometry, config_.inputReportLength);
+
+    strings_[1] = SimUtf16("Tavik Simulated Devices");
+    strings_[2] = SimUtf16("Tavik Simulated Pen Tablet");
+    strings_[3] = SimUtf16("SIM0120-000001");
+    strings_[4] = SimUtf16("1.02.0120");
+    strings_[5] = SimUtf16("2024-05-01");
+    std::vector<std::uint8_t> geometry(64, 0);
+    const auto& g = config_.geometry;
+    geometry[0] = static_cast<std::uint8_t>(g.maxX);
+    geometry[1] = static_cast<std::uint8_t>(g.maxX >> 8);
+    geometry[10] = static_cast<std::uint8_t>(g.maxX >> 16);
+    geometry[2] = static_cast<std::uint8_t>(g.maxY);
+    geometry[3] = static_cast<std::uint8_t>(g.maxY >> 8);
+    geometry[11] = static_cast<std::uint8_t>(g.maxY >> 16);
+    geometry[6] = static_cast<std::uint8_t>(g.maxPressure);
+    geometry[7] = static_cast<std::uint8_t>(g.maxPressure >> 8);
+    strings_[100] = geometry;
+}
+
+void SimTablet::SetReportsPerSecond(int rate)
+{
+    std::lock_guard lock(mutex_);
+    config_.reportsPerSecond = std::clamp(rate, 1, kMaxReportsPerSecond);
+    anchor_ = Clock::now();
+    slot_ = 0;
+    changed_.notify_all();
+}
+
+void SimTablet::SetScript(std::vector<SimReport> script)
+{
+    std::lock_guard lock(mutex_);
+    script_ = std::move(script);
+    position_ = 0;
+    scriptEnded_ = false;
+    changed_.notify_all();
+}
+
+void SimTablet::SetLoop(bool loop)
+{
+    std::lock_guard lock(mutex_);
+    config_.loop = loop;
+}
+
+void SimTablet::SetEchoEvery(int reports)
+{
+    std::lock_guard lock(mutex_);
+    config_.echoEvery = std::max(0, reports);
+}
+
+void SimTablet::SetSilent(bool silent)
+{
+    std::lock_guard lock(mutex_);
+    silent_ = silent;
+    Restart(Clock::now());
+    changed_.notify_all();
+}
+
+void SimTablet::EnableDepartureLog(std::size_t capacity)
+{
+    std::lock_guard lock(mutex_);
+    departureCapacity_ = capacity;
+    departures_.clear();
+    departures_.reserve(capacity);  // no allocation while streaming
+}
+
+std::vector<SimTablet::Clock::time_point> SimTablet::Departures() const
+{
+    std::lock_guard lock(mutex_);
+    return departures_;
+}
+
+bool SimTablet::Started() const
+{
+    std::lock_guard lock(mutex_);
+    return started_;
+}
+
+std::uint64_t SimTablet::ReportsSent() const
+{
+    std::lock_guard lock(mutex_);
+    return sent_;
+}
+
+bool SimTablet::WaitScriptEnd(std::chrono::milliseconds bound) const
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, bound, [&] { return scriptEnded_; });
+}
+
+int SimTablet::EchoRequests() const
+{
+    std::lock_guard lock(mutex_);
+    return echoRequests_;
+}
+
+int SimTablet::EchoAnswers() const
+{
+    std::lock_guard lock(mutex_);
+    return echoAnswers_;
+}
+
+int SimTablet::EchoFaults() const
+{
+    std::lock_guard lock(mutex_);
+    return echoFaults_;
+}
+
+std::vector<SimReport> SimTablet::Writes() const
+{
+    std::lock_guard lock(mutex_);
+    return writes_;
+}
+
+std::uint64_t SimTablet::PlugGeneration() const
+{
+    std::lock_guard lock(mutex_);
+    return plugGeneration_;
+}
+
+void SimTablet::SetPlugged(bool plugged)
+{
+    std::lock_guard lock(mutex_);
+    if (plugged_ == plugged)
+        return;
+    plugged_ = plugged;
+    // Handles opened before an unplug stay dead; a plugged-in tablet starts afresh.
+    ++plugGeneration_;
+    started_ = false;
+    position_ = 0;
+    scriptEnded_ = false;
+    sinceEcho_ = 0;
+    echoOutstanding_ = false;
+    changed_.notify_all();
+}
+
+bool SimTablet::Streaming() const
+{
+    return started_ && !silent_ && !scriptEnded_ && !script_.empty();
+}
+
+void SimTablet::Restart(Clock::time_point now)
+{
+    anchor_ = now;
+    slot_ = 0;
+}
+
+SimTablet::Clock::time_point SimTablet::NextDue() const
+{
+    // Computed from the anchor, not accumulated, so the rate does not drift.
+    const auto offset = std::chrono::nanoseconds(static_cast<std::int64_t>(
+        slot_ * 1'000'000'000ull / static_cast<std::uint64_t>(config_.reportsPerSecond)));
+    return anchor_ + offset;
+}
+
+SimReport SimTablet::NextReport()
+{
+    const bool echoFits = config_.inputReportLength >= 16;
+    if (echoFits && config_.echoEvery > 0 && sinceEcho_ >= config_.echoEvery) {
+        sinceEcho_ = 0;
+        if (echoOutstanding_)
+            ++echoFaults_;  // the last request was never answered
+        echoSequence_ = static_cast<std::uint8_t>(echoSequence_ == 0xFF ? 1 : echoSequence_ + 1);
+        const std::uint8_t s = echoSequence_;
+        const std::uint8_t bytes[6] = {s, static_cast<std::uint8_t>(s ^ 0x5A), 0x00, 0x33,
+                                       static_cast<std::uint8_t>(s * 7), 0xA5};
+        std::copy(std::begin(bytes), std::end(bytes), echoExpected_);
+        echoOutstanding_ = true;
+        ++echoRequests_;
+        return SimEchoRequest(bytes, config_.inputReportLength);
+    }
+    SimReport report = script_[position_++];
+    ++sinceEcho_;
+    if (position_ >= script_.size()) {
+        position_ = 0;
+        if (!config_.loop) {
+            scriptEnded_ = true;
+            changed_.notify_all();
+        }
+    }
+    return report;
+}
+
+ReadResult SimTablet::Read(Handle& handle, std::span<std::uint8_t> buffer, int timeoutMs)
+{
+    std::unique_lock lock(mutex_);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto cancelGeneration = cancelGeneration_;
+    for (;;) {
+        if (handle.interrupted || cancelGeneration_ != cancelGeneration)
+            return {IoStatus::Cancelled, 0};
+        if (!plugged_ || handle.plugGeneration != plugGeneration_)
+            return {IoStatus::Failed, 0};
+        auto now = Clock::now();
+        if (handle.vendorInterface && Streaming()) {
+            auto due = NextDue();
+            if (now - due > kMaxLag) {
+                Restart(now);
+                due = now;
+            }
+            if (now >= due) {
+                const SimReport report = NextReport();
+                ++slot_;
+                ++sent_;
+                const std::size_t n = std::min(report.size(), buffer.size());
+                std::copy_n(report.begin(), n, buffer.begin());
+                std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), std::uint8_t{0});
+                if (departures_.size() < departureCapacity_)
+                    departures_.push_back(Clock::now());
+                return {IoStatus::Ok, buffer.size()};
+            }
+            if (now >= deadline)
+                return {IoStatus::TimedOut, 0};
+            changed_.wait_until(lock, std::min(due, deadline));
+            continue;
+        }
+        if (now >= deadline)
+            return {IoStatus::TimedOut, 0};
+        changed_.wait_until(lock, deadline);
+    }
+}
+
+IoStatus SimTablet::Write(Handle& handle, std::span<const std::uint8_t> report)
+{
+    std::lock_guard lock(mutex_);
+    if (handle.interrupted)
+        return IoStatus::Cancelled;
+    if (!plugged_ || handle.plugGeneration != plugGeneration_)
+        return IoStatus::Failed;
+    writes_.emplace_back(report.begin(), report.end());
+    if (handle.vendorInterface)
+        HandleCommand(report);
+    return IoStatus::Ok;
+}
+
+void SimTablet::HandleCommand(std::span<const std::uint8_t> r)
+{
+    if (r.size() < 3 || r[0] != 0x02 || r[1] != 0xB0 || r[2] != 0x04)
+        return;
+    const bool carriesEcho = r.size() >= 16 && std::any_of(r.begin() + 10, r.begin() + 16, [](auto b) { return b; });
+    if (!carriesEcho) {
+        if (!started_) {
+            started_ = true;
+            Restart(Clock::now());
+            changed_.notify_all();
+        }
+        return;
+    }
+    // A reply settles the outstanding request, right or wrong; one nobody asked
+    // for is a fault too.
+    if (echoOutstanding_ && std::equal(r.begin() + 10, r.begin() + 16, echoExpected_))
+        ++echoAnswers_;
+    else
+        ++echoFaults_;
+    echoOutstanding_ = false;
+}
+
+void SimTablet::CancelIo()
+{
+    std::lock_guard lock(mutex_);
+    ++cancelGeneration_;
+    changed_.notify_all();
+}
+
+void SimTablet::Interrupt(Handle& handle)
+{
+    std::lock_guard lock(mutex_);
+    handle.interrupted = true;
+    changed_.notify_all();
+}
+
+bool SimTablet::GetIndexedString(Handle& handle, int index, std::span<std::uint8_t> buffer)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!plugged_ || handle.plugGeneration != plugGeneration_)
+            return false;
+    }
+    auto it = strings_.find(index);
+    if (it == strings_.end())
+        return false;
+    std::copy_n(it->second.begin(), std::min(it->second.size(), buffer.size()), buffer.begin());
+    return true;
+}
+
+SimTabletDevice::SimTabletDevice(std::shared_ptr<SimTablet> tablet, bool vendorInterface)
+    : tablet_(std::move(tablet))
+{
+    handle_.plugGeneration = tablet_->PlugGeneration();
+    handle_.vendorInterface = vendorInterface;
+}
+
+bool SimTabletDevice::GetAttributes(HidAttributes& attributes)
+{
+    attributes = {0x6C1E, tablet_->Config().productId, 0x0100};
+    return true;
+}
+
+bool SimTabletDevice::GetCaps(HidCaps& caps)
+{
+    const auto& c = tablet_->Config();
+    caps = handle_.vendorInterface ? HidCaps{c.inputReportLength, c.outputReportLength, 0} : HidCaps{10, 0, 0};
+    return true;
+}
+
+ReadResult SimTabletDevice::Read(std::span<std::uint8_t> buffer, int timeoutMs)
+{
+    return tablet_->Read(handle_, buffer, timeoutMs);
+}
+
+IoStatus SimTabletDevice::Write(std::span<const std::uint8_t> report, int)
+{
+    return tablet_->Write(handle_, report);
+}
+
+void SimTabletDevice::CancelIo()
+{
+    tablet_->CancelIo();
+}
+
+void SimTabletDevice::Interrupt()
+{
+    tablet_->Interrupt(handle_);
+}
+
+bool SimTabletDevice::GetIndexedString(int index, std::span<std::uint8_t> buffer)
+{
+    return tablet_->GetIndexedString(handle_, index, buffer);
+}
+
+}  // namespace tavik

@@ -1,0 +1,142 @@
+#pragma once
+// The simulated tablet: its vendor interface streams a deterministic script
+// once it has received the start command, at a steady configurable rate, asks
+// for echoes now and then and checks the replies, and answers its identity
+// descriptors. All of it is shared by every open handle of the tablet.
+
+#include "SimScript.h"
+#include "platform/HidPlatform.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tavik {
+
+struct SimTabletConfig {
+    std::uint16_t productId = 0x0120;
+    // 12 by default; 10 drops the coordinates' high bytes. Echo requests need
+    // 16 bytes to carry their six bytes, so they are sent only from 16 on.
+    std::uint16_t inputReportLength = 12;
+    std::uint16_t outputReportLength = 16;
+    int reportsPerSecond = 200;  // 1..8000
+    int echoEvery = 64;          // an echo request after this many script reports; 0: none
+    bool loop = true;            // start the script over when it ends
+    SimGeometry geometry;
+};
+
+class SimTablet {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kMaxReportsPerSecond = 8000;
+
+    explicit SimTablet(SimTabletConfig config = {});
+
+    const SimTabletConfig& Config() const { return config_; }
+    void SetReportsPerSecond(int rate);
+    // Replaces the script (reports of any length; each is cut or zero-padded to
+    // the input report length when read) and starts it from the top.
+    void SetScript(std::vector<SimReport> script);
+    const std::vector<SimReport>& Script() const { return script_; }
+    void SetLoop(bool loop);
+    void SetEchoEvery(int reports);
+    // A silent tablet streams nothing even after the start command.
+    void SetSilent(bool silent);
+
+    // Records, per report, the moment it left the platform read.
+    void EnableDepartureLog(std::size_t capacity);
+    std::vector<Clock::time_point> Departures() const;
+
+    bool Started() const;
+    std::uint64_t ReportsSent() const;
+    // True once a non-looping script has been played to its end.
+    bool WaitScriptEnd(std::chrono::milliseconds bound) const;
+    int EchoRequests() const;
+    int EchoAnswers() const;
+    // Replies with the wrong bytes, and requests still unanswered when the next was due.
+    int EchoFaults() const;
+    std::vector<SimReport> Writes() const;
+
+    // Descriptor strings as the device answers them (UTF-16LE, or raw bytes for 100).
+    std::map<int, std::vector<std::uint8_t>> Strings() const { return strings_; }
+
+private:
+    friend class SimHidPlatform;
+    friend class SimTabletDevice;
+
+    // Handle side, called by SimTabletDevice.
+    struct Handle {
+        std::uint64_t plugGeneration = 0;
+        bool vendorInterface = true;  // the other interfaces never report
+        bool interrupted = false;     // guarded by mutex_
+    };
+    ReadResult Read(Handle& handle, std::span<std::uint8_t> buffer, int timeoutMs);
+    IoStatus Write(Handle& handle, std::span<const std::uint8_t> report);
+    void CancelIo();
+    void Interrupt(Handle& handle);
+    bool GetIndexedString(Handle& handle, int index, std::span<std::uint8_t> buffer);
+    std::uint64_t PlugGeneration() const;
+
+    // Platform side.
+    void SetPlugged(bool plugged);
+
+    bool Streaming() const;                     // under mutex_
+    Clock::time_point NextDue() const;          // under mutex_
+    void Restart(Clock::time_point now);        // under mutex_
+    SimReport NextReport();                     // under mutex_
+    void HandleCommand(std::span<const std::uint8_t> report);  // under mutex_
+
+    SimTabletConfig config_;
+    std::map<int, std::vector<std::uint8_t>> strings_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<SimReport> script_;
+    bool plugged_ = true;
+    std::uint64_t plugGeneration_ = 1;
+    std::uint64_t cancelGeneration_ = 0;
+    bool started_ = false;
+    bool silent_ = false;
+    bool scriptEnded_ = false;
+    std::size_t position_ = 0;
+    int sinceEcho_ = 0;
+    std::uint8_t echoSequence_ = 0;
+    bool echoOutstanding_ = false;
+    std::uint8_t echoExpected_[6] = {};
+    int echoRequests_ = 0;
+    int echoAnswers_ = 0;
+    int echoFaults_ = 0;
+    Clock::time_point anchor_{};
+    std::uint64_t slot_ = 0;  // reports due since anchor_
+    std::uint64_t sent_ = 0;
+    std::vector<SimReport> writes_;
+    std::size_t departureCapacity_ = 0;
+    std::vector<Clock::time_point> departures_;
+};
+
+// One open handle of one of the tablet's interfaces.
+class SimTabletDevice final : public HidDevice {
+public:
+    SimTabletDevice(std::shared_ptr<SimTablet> tablet, bool vendorInterface);
+
+    bool GetAttributes(HidAttributes& attributes) override;
+    bool GetCaps(HidCaps& caps) override;
+    ReadResult Read(std::span<std::uint8_t> buffer, int timeoutMs) override;
+    IoStatus Write(std::span<const std::uint8_t> report, int timeoutMs) override;
+    void CancelIo() override;
+    void Interrupt() override;
+    bool GetIndexedString(int index, std::span<std::uint8_t> buffer) override;
+
+private:
+    std::shared_ptr<SimTablet> tablet_;
+    SimTablet::Handle handle_;
+};
+
+// UTF-16LE bytes of an ASCII text, as string descriptors carry it.
+std::vector<std::uint8_t> SimUtf16(const std::string& ascii);
+
+}  // namespace tavik
