@@ -1,0 +1,16 @@
+# Fuzzers for parsers of the Linux backend and the application.
+if(TARGET tavik_linux_platform)
+  tavik_add_fuzzer(report_descriptor tavik_linux_platform)
+  target_include_directories(fuzz_report_descriptor PRIVATE ${CMAKE_SOURCE_DIR}/link/platform/linux)
+  tavik_add_fuzzer(uevent tavik_linux_platform)
+  target_include_directories(fuzz_uevent PRIVATE ${CMAKE_SOURCE_DIR}/link/platform/linux)
+endif()
+
+# The language file is plain C++ over tinyxml2, so its fuzzer builds without Qt.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FUZZ_TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+add_executable(fuzz_language_file fuzz_language_file.cpp
+  ${CMAKE_SOURCE_DIR}/app/LanguageFile.cpp ${CMAKE_SOURCE_DIR}/app/Utf8.cpp)
+target_include_directories(fuzz_language_file PRIVATE ${CMAKE_SOURCE_DIR}/app)
+target_link_libraries(fuzz_language_file PRIVATE PkgConfig::FUZZ_TINYXML2)
+target_link_options(fuzz_language_file PRIVATE -fsanitize=fuzzer)
