@@ -16,6 +16,7 @@ CPressureRingDlg::CPressureRingDlg()
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_QuitOnClose, false);  // an overlay left on screen never keeps the program alive
     setAttribute(Qt::WA_TransparentForMouseEvents);
     image_.fill(Qt::transparent);
     surface_.fill(Qt::transparent);

@@ -1,9 +1,10 @@
-// A live session on a fake tablet lists every raw report; the list saved to a
-// file and decoded offline by tavik-decode gives exactly the events the
+// A live session on the simulated tablet lists every raw report; the list saved
+// to a file and decoded offline by tavik-decode gives exactly the events the
 // session delivered.
 #include "RealTimeOutputFixture.h"
 
-#include "FakeHidPlatform.h"
+#include "SimHidPlatform.h"
+#include "SimScript.h"
 #include "TabletLink.h"
 #include "TabletSession.h"
 
@@ -15,6 +16,7 @@
 #include <thread>
 #include <cstdio>
 #include <mutex>
+#include <sstream>
 
 namespace tavik::test {
 namespace {
@@ -58,34 +60,30 @@ class CaptureRoundTripTest : public RealTimeOutputFixture {
 protected:
     void SetUp() override
     {
-        // The window hooks into the link's slot instead of the fixture's.
-        platform = std::make_shared<FakeHidPlatform>();
-        device = platform->AddInterface("HID\\VID_6C1E&PID_0120&REV_0100&MI_02", "fake/hid#vid_6c1e&pid_0120&mi_02#1");
+        SimTabletConfig config;
+        config.inputReportLength = 16;  // room for echo requests
+        config.reportsPerSecond = 2000;
+        config.echoEvery = 64;
+        config.loop = false;
+        platform = std::make_shared<SimHidPlatform>(config, false);
         link = TabletLink::Create(platform);
+        // The window hooks into the link's slot instead of the fixture's.
         dlg = std::make_unique<CRealTimeOutputDlg>(
             link->RawHook(), std::make_shared<RecordingDialogs>(messages, chooserNames, chosenPath));
     }
 
-    std::shared_ptr<FakeHidPlatform> platform;
-    std::shared_ptr<FakeDeviceState> device;
+    std::shared_ptr<SimHidPlatform> platform;
     std::shared_ptr<TabletLink> link;
 };
 
-TEST_F(CaptureRoundTripTest, SavedListDecodesToTheLiveEvents)
+TEST_F(CaptureRoundTripTest, SavedListDecodesToTheLiveEventsOfTheSimulatedTablet)
 {
-    const std::vector<std::vector<std::uint8_t>> reports = {
-        {0x02, 0xA0, 0x10, 0x27, 0x20, 0x4E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // hover
-        {0x07, 0x81, 0x20, 0x27, 0x30, 0x4E, 0x2C, 0x01, 0x00, 0x00, 0x00, 0x00},  // id 7, rewritten status
-        {0x02, 0xA1, 0x30, 0x27, 0x40, 0x4E, 0x58, 0x02, 0x00, 0x00, 0x01, 0x00},
-        {0x02, 0xA3, 0x40, 0x27, 0x50, 0x4E, 0x84, 0x03, 0x00, 0x00, 0x00, 0x00},
-        {0x02, 0x00, 0x50, 0x27, 0x60, 0x4E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
-        {0x02, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // leave
-        {0x02, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // repeated: no event
-        {0x02, 0xF0, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // key down
-        {0x02, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // key up
-        {0x02, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00},  // wheel
-        {0x02, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00},
-    };
+    // The demonstration script, led by a report with id 7 and status 0x81,
+    // which the decoder rewrites in its own buffer.
+    auto script = BuildTabletScript(SimGeometry{}, 16);
+    script.insert(script.begin(), SimPenReport(0x81, 1000, 2000, 300, 16));
+    script.front()[0] = 0x07;
+    platform->Tablet().SetScript(script);
     {
         std::lock_guard lock(g_eventsMutex);
         g_events.clear();
@@ -94,25 +92,39 @@ TEST_F(CaptureRoundTripTest, SavedListDecodesToTheLiveEvents)
     dlg->show();
     TabletSession session(link);
     ASSERT_EQ(session.Start(), 0);
-    for (const auto& r : reports)
-        device->FeedReport(r);
+    ASSERT_TRUE(platform->Tablet().WaitScriptEnd(std::chrono::seconds(10)));
 
+    const int sent = static_cast<int>(platform->Tablet().ReportsSent());
     QElapsedTimer timer;
     timer.start();
-    while (dlg->Model().Count() < static_cast<int>(reports.size()) && timer.elapsed() < 5000)
+    while (dlg->Model().Count() < sent && timer.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_EQ(dlg->Model().Count(), static_cast<int>(reports.size()));
-    EXPECT_EQ(dlg->Model().Row(1).data, " 07 81 20 27 30 4E 2C 01 00 00 00 00");  // as read, before decoding
+    ASSERT_EQ(dlg->Model().Count(), sent);
+    ASSERT_LT(sent, 2001);  // one list, never emptied on the way
+    EXPECT_EQ(dlg->Model().Row(0).data.substr(0, 6), " 07 81");  // as read, before decoding
 
     std::vector<std::string> decoded;
     for (const char* name : {"round.txt", "round.csv"}) {
         chosenPath = PathIn(name);
         dlg->OnFormat(std::string(name).ends_with("csv") ? kCaptureCsv : kCaptureText);
         dlg->OnSaveToFile();
-        decoded.push_back(RunDecode(chosenPath));
+        // Echo requests decode to their answer, which the live session wrote to the tablet.
+        std::string events;
+        int echoes = 0;
+        std::istringstream lines(RunDecode(chosenPath));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("{\"echo\""))
+                ++echoes;
+            else
+                events += line + "\n";
+        }
+        EXPECT_EQ(echoes, platform->Tablet().EchoRequests()) << name;
+        decoded.push_back(events);
     }
-    const auto lines = std::count(decoded[0].begin(), decoded[0].end(), '\n');
-    ASSERT_GT(lines, 5);
+    EXPECT_GT(platform->Tablet().EchoRequests(), 0);
+    EXPECT_EQ(platform->Tablet().EchoFaults(), 0);
+    const auto expected = std::count(decoded[0].begin(), decoded[0].end(), '\n');
+    ASSERT_GT(expected, 100);
 
     // The dispatcher may still be delivering the last events.
     std::string live;
@@ -120,7 +132,7 @@ TEST_F(CaptureRoundTripTest, SavedListDecodesToTheLiveEvents)
     while (timer.elapsed() < 5000) {
         {
             std::lock_guard lock(g_eventsMutex);
-            if (static_cast<long>(g_events.size()) >= lines) {
+            if (static_cast<long>(g_events.size()) >= expected) {
                 for (const auto& e : g_events)
                     live += EventJson(e);
                 break;
