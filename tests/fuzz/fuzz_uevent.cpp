@@ -1,4 +1,6 @@
-// Fuzzes the kernel uevent parser with arbitrary netlink payloads.
+// Fuzzes the uevent parser: any datagram gives a defined result, and a notice
+// always names a hidraw node that Open would accept.
+#include "HidrawNames.h"
 #include "UeventParser.h"
 
 #include <cstdlib>
@@ -6,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto notice = tavik::ParseUevent({reinterpret_cast<const char*>(data), size});
-    if (notice && notice->path.empty())
+    if (notice && (!tavik::HidrawNodeOfPath(notice->path) || !tavik::PathVendorId(notice->path)))
         std::abort();
     return 0;
 }

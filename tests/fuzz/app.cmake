@@ -1,11 +1,4 @@
-# Fuzzers for parsers of the Linux backend and the application.
-if(TARGET tavik_linux_platform)
-  tavik_add_fuzzer(report_descriptor tavik_linux_platform)
-  target_include_directories(fuzz_report_descriptor PRIVATE ${CMAKE_SOURCE_DIR}/link/platform/linux)
-  tavik_add_fuzzer(uevent tavik_linux_platform)
-  target_include_directories(fuzz_uevent PRIVATE ${CMAKE_SOURCE_DIR}/link/platform/linux)
-endif()
-
+# Fuzzer for the application's language-file loader.
 # The language file is plain C++ over tinyxml2, so its fuzzer builds without Qt.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FUZZ_TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
