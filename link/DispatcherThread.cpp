@@ -15,9 +15,15 @@ int RunDispatcher(TabletLink& link, ThreadControl& control)
         if (event.kind == 0)
             continue;
         const auto listeners = link.DataListeners().Listeners();
+        bool offered = false;
         for (DataListener listener : *listeners) {
-            if (stopFlag.load() != 0)
+            if (stopFlag.load() != 0) {
+                // Accounted for, so a stop never loses an event silently.
+                if (!offered)
+                    link.Queue().NoteDiscarded();
                 return 0;
+            }
+            offered = true;
             if (listener(event) == 0)
                 break;
         }

@@ -30,6 +30,7 @@ TabletEvent TabletEventQueue::Pop()
 void TabletEventQueue::Clear()
 {
     LockGuard guard(lock_);
+    discarded_ += count_;
     head_ = 0;
     count_ = 0;
     signal_.Reset();
@@ -45,6 +46,18 @@ std::uint64_t TabletEventQueue::DroppedCount() const
 {
     LockGuard guard(lock_);
     return dropped_;
+}
+
+std::uint64_t TabletEventQueue::DiscardedCount() const
+{
+    LockGuard guard(lock_);
+    return discarded_;
+}
+
+void TabletEventQueue::NoteDiscarded()
+{
+    LockGuard guard(lock_);
+    ++discarded_;
 }
 
 }  // namespace tavik

@@ -30,6 +30,10 @@ public:
     std::size_t Size() const;
     // Events dropped by overflow since construction.
     std::uint64_t DroppedCount() const;
+    // Events discarded by a stop: emptied by Clear, or popped by a dispatcher
+    // that was told to stop before it could hand them on (NoteDiscarded).
+    std::uint64_t DiscardedCount() const;
+    void NoteDiscarded();
 
 private:
     ILock& lock_;
@@ -38,6 +42,7 @@ private:
     std::size_t head_ = 0;                       // index of the oldest event
     std::size_t count_ = 0;
     std::uint64_t dropped_ = 0;
+    std::uint64_t discarded_ = 0;
 };
 
 }  // namespace tavik

@@ -3,6 +3,7 @@
 #include "DescriptorFormat.h"
 #include "DialogUnits.h"
 #include "HidHardwareIds.h"
+#include "link/TabletSession.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -92,6 +93,15 @@ void CAdvFunctionDlg::SetSession(TabletAccess access)
 {
     session_ = std::move(access);
     sessionSet_ = session_.platform != nullptr;
+}
+
+void CAdvFunctionDlg::RunModal(TabletSession* session)
+{
+    if (session != nullptr) {
+        TabletLink& link = session->Link();
+        SetSession({ &link.Platform(), [&link] { return link.OpenDevice(); } });
+    }
+    DoModal();
 }
 
 int CAdvFunctionDlg::DoModal()

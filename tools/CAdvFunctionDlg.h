@@ -3,6 +3,7 @@
 // by index and shows it as text and as raw bytes, beside the hardware ids of
 // every HID interface present.
 
+#include "IAdvFunction.h"
 #include "UserDialogs.h"
 #include "platform/HidPlatform.h"
 
@@ -25,7 +26,7 @@ struct TabletAccess {
     std::function<std::shared_ptr<HidDevice>()> openDevice;
 };
 
-class CAdvFunctionDlg : public QDialog {
+class CAdvFunctionDlg : public QDialog, public IAdvFunction {
 public:
     static constexpr int IDD = 146;
     static constexpr int IDC_INDEX = 1057;
@@ -44,6 +45,9 @@ public:
 
     // Set by the main window before each run.
     void SetSession(TabletAccess access);
+
+    // CMD_ADVANCE: reads through the session's tablet link, then runs modally.
+    void RunModal(TabletSession* session) override;
 
     // Initialises and runs the dialog modally; the result of the run.
     int DoModal();

@@ -22,29 +22,28 @@ namespace tavik {
 
 namespace {
 
-constexpr int kColumnWidths[kColumnCount] = {60, 120, -1};
-constexpr int kColumnBoxIds[kColumnCount] = {CRealTimeOutputDlg::IDC_COLUMN_NO, CRealTimeOutputDlg::IDC_COLUMN_TIME,
-                                             CRealTimeOutputDlg::IDC_COLUMN_DATA};
-const char* const kColumnBoxLabels[kColumnCount] = {"序号", "时间", "原始数据"};
+constexpr int kColumnWidths[kColumnCount] = { 60, 120, -1 };
+constexpr int kColumnBoxIds[kColumnCount]
+    = { CRealTimeOutputDlg::IDC_COLUMN_NO, CRealTimeOutputDlg::IDC_COLUMN_TIME, CRealTimeOutputDlg::IDC_COLUMN_DATA };
+const char* const kColumnBoxLabels[kColumnCount] = { "序号", "时间", "原始数据" };
 
 // Width left to the data column after the fixed ones and a small margin.
 constexpr int kFillMargin = 5;
 
-template <typename W>
-W* Control(W* widget, int id)
+template <typename W> W* Control(W* widget, int id)
 {
     widget->setObjectName(QString::number(id));
     return widget;
 }
 
-}  // namespace
+} // namespace
 
-CRealTimeOutputDlg::CRealTimeOutputDlg(RawReportHookSlot& hookSlot, std::shared_ptr<UserDialogs> dialogs,
-                                       QWidget* parent)
-    : QDialog(parent),
-      dialogs_(std::move(dialogs)),
-      clock_(CurrentRowTime),
-      poster_(std::make_shared<RawReportPoster>(this))
+CRealTimeOutputDlg::CRealTimeOutputDlg(
+    RawReportHookSlot& hookSlot, std::shared_ptr<UserDialogs> dialogs, QWidget* parent)
+    : QDialog(parent)
+    , dialogs_(std::move(dialogs))
+    , clock_(CurrentRowTime)
+    , poster_(std::make_shared<RawReportPoster>(this))
 {
     setWindowTitle(QStringLiteral("Real-time data"));
     resize(550, 400);
@@ -86,9 +85,8 @@ CRealTimeOutputDlg::CRealTimeOutputDlg(RawReportHookSlot& hookSlot, std::shared_
     listOutputBox_->setChecked(true);
     textFormatBox_->setChecked(true);
 
-    hookSlot.Set([poster = poster_](const std::uint8_t* report, std::int32_t length) {
-        return poster->Post(report, length);
-    });
+    hookSlot.Set(
+        [poster = poster_](const std::uint8_t* report, std::int32_t length) { return poster->Post(report, length); });
 }
 
 CRealTimeOutputDlg::~CRealTimeOutputDlg()
@@ -174,8 +172,8 @@ void CRealTimeOutputDlg::OnRawReport(const std::uint8_t* data, std::int32_t leng
         model_->Clear();
         count = 0;
     }
-    RawReportRow row{FormatRowNumber(count + 1), FormatRowTime(clock_()),
-                     FormatRowData(data, static_cast<std::size_t>(length))};
+    RawReportRow row { FormatRowNumber(count + 1), FormatRowTime(clock_()),
+        FormatRowData(data, static_cast<std::size_t>(length)) };
 
     if (fileOutput_ && captureFile_.IsOpen()) {
         // Flushed per line so the file holds every row made so far, and a full
@@ -191,10 +189,13 @@ void CRealTimeOutputDlg::OnRawReport(const std::uint8_t* data, std::int32_t leng
         // the whole list, and no paint happens in between anyway.
         if (!scrollPending_) {
             scrollPending_ = true;
-            QMetaObject::invokeMethod(this, [this] {
-                scrollPending_ = false;
-                list_->scrollToBottom();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    scrollPending_ = false;
+                    list_->scrollToBottom();
+                },
+                Qt::QueuedConnection);
         }
     }
 }
@@ -206,7 +207,7 @@ void CRealTimeOutputDlg::OnClearList()
 
 ColumnShown CRealTimeOutputDlg::ShownColumns() const
 {
-    return {columns_[0].shown, columns_[1].shown, columns_[2].shown};
+    return { columns_[0].shown, columns_[1].shown, columns_[2].shown };
 }
 
 bool CRealTimeOutputDlg::SaveRows(const std::string& path, const std::vector<int>& rows, bool* opened)
@@ -268,7 +269,7 @@ void CRealTimeOutputDlg::OnColumnCheck(int column)
 {
     Column& entry = columns_[static_cast<std::size_t>(column)];
     if (captureFile_.IsOpen()) {
-        entry.box->setChecked(entry.shown);  // the column set is fixed while a file is open
+        entry.box->setChecked(entry.shown); // the column set is fixed while a file is open
         ShowMessage(QStringLiteral("输出文件时不允许修改列表,请先关闭文件！"));
         return;
     }
@@ -296,7 +297,7 @@ void CRealTimeOutputDlg::OnFileOutput()
         captureFile_.Close();
     const auto path = ChooseLocation();
     if (!path || !captureFile_.Open(*path)) {
-        fileOutputBox_->setChecked(false);  // still idle: the switch says so
+        fileOutputBox_->setChecked(false); // still idle: the switch says so
         return;
     }
     SetColumnBoxesEnabled(false);
@@ -388,6 +389,6 @@ void CRealTimeOutputDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-}  // namespace tavik
+} // namespace tavik
 
 #include "moc_CRealTimeOutputDlg.cpp"

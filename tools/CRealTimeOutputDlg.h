@@ -87,7 +87,7 @@ protected:
 private:
     struct Column {
         QCheckBox* box = nullptr;
-        int width = 0;  // pixels; <= 0 means "the rest of the list's width"
+        int width = 0; // pixels; <= 0 means "the rest of the list's width"
         bool shown = true;
     };
 
@@ -109,7 +109,7 @@ private:
     QCheckBox* fileOutputBox_ = nullptr;
     QRadioButton* textFormatBox_ = nullptr;
     QRadioButton* csvFormatBox_ = nullptr;
-    std::array<Column, kColumnCount> columns_{};
+    std::array<Column, kColumnCount> columns_ {};
 
     bool listOutput_ = true;
     bool scrollPending_ = false;
@@ -122,4 +122,4 @@ private:
     std::shared_ptr<RawReportPoster> poster_;
 };
 
-}  // namespace tavik
+} // namespace tavik

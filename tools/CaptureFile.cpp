@@ -43,4 +43,4 @@ bool WriteCaptureLine(CaptureFile& file, const ColumnTexts& texts, const ColumnS
     return line && file.Write(*line);
 }
 
-}  // namespace tavik
+} // namespace tavik

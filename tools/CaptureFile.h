@@ -37,4 +37,4 @@ private:
 // other than text or CSV (nothing written) and for a failed write.
 bool WriteCaptureLine(CaptureFile& file, const ColumnTexts& texts, const ColumnShown& shown, int format);
 
-}  // namespace tavik
+} // namespace tavik

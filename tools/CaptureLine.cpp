@@ -5,9 +5,9 @@ namespace tavik {
 namespace {
 
 // Minimum widths of the text form's fields ("%-6s", "%-16s", "%-36s").
-constexpr std::array<std::size_t, kColumnCount> kTextWidths{6, 16, 36};
+constexpr std::array<std::size_t, kColumnCount> kTextWidths { 6, 16, 36 };
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> FormatCaptureLine(const ColumnTexts& texts, const ColumnShown& shown, int format)
 {
@@ -41,4 +41,4 @@ std::string DefaultCaptureFileName(int format)
     }
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -20,7 +20,7 @@ using ColumnTexts = std::array<std::string_view, kColumnCount>;
 using ColumnShown = std::array<bool, kColumnCount>;
 
 // Column titles: the list's headers and a capture file's header line.
-inline constexpr ColumnTexts kColumnTitles{"No", "Time", "OriginData"};
+inline constexpr ColumnTexts kColumnTitles { "No", "Time", "OriginData" };
 
 // One line with its CR LF, holding the shown columns only; nullopt for a
 // format other than text or CSV. Text fields are padded, never cut.
@@ -29,4 +29,4 @@ std::optional<std::string> FormatCaptureLine(const ColumnTexts& texts, const Col
 // "output.txt", "output.csv", or "output" for any other format.
 std::string DefaultCaptureFileName(int format);
 
-}  // namespace tavik
+} // namespace tavik

@@ -13,11 +13,12 @@ namespace tavik {
 class RawReportEvent final : public WindowMessage {
 public:
     RawReportEvent(const std::uint8_t* report, std::int32_t length)
-        : WindowMessage(UM_RAW_REPORT, 0, length), bytes(report, report + (length > 0 ? length : 0))
+        : WindowMessage(UM_RAW_REPORT, 0, length)
+        , bytes(report, report + (length > 0 ? length : 0))
     {
     }
 
     std::vector<std::uint8_t> bytes;
 };
 
-}  // namespace tavik
+} // namespace tavik

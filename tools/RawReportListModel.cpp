@@ -2,7 +2,10 @@
 
 namespace tavik {
 
-RawReportListModel::RawReportListModel(QObject* parent) : QAbstractTableModel(parent) {}
+RawReportListModel::RawReportListModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
 
 int RawReportListModel::rowCount(const QModelIndex& parent) const
 {
@@ -50,6 +53,6 @@ void RawReportListModel::Clear()
     endResetModel();
 }
 
-}  // namespace tavik
+} // namespace tavik
 
 #include "moc_RawReportListModel.cpp"

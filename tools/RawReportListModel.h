@@ -17,7 +17,7 @@ struct RawReportRow {
     std::string time;
     std::string data;
 
-    ColumnTexts Texts() const { return {number, time, data}; }
+    ColumnTexts Texts() const { return { number, time, data }; }
 };
 
 class RawReportListModel final : public QAbstractTableModel {
@@ -39,4 +39,4 @@ private:
     std::vector<RawReportRow> rows_;
 };
 
-}  // namespace tavik
+} // namespace tavik

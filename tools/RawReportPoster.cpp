@@ -26,4 +26,4 @@ int RawReportPoster::Post(const std::uint8_t* report, std::int32_t length)
     return 0;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -14,7 +14,10 @@ namespace tavik {
 
 class RawReportPoster {
 public:
-    explicit RawReportPoster(QObject* receiver) : receiver_(receiver) {}
+    explicit RawReportPoster(QObject* receiver)
+        : receiver_(receiver)
+    {
+    }
 
     // GUI thread: whether the window is visible, so the hook copies anything.
     void SetVisible(bool visible) { visible_.store(visible, std::memory_order_release); }
@@ -26,9 +29,9 @@ public:
     int Post(const std::uint8_t* report, std::int32_t length);
 
 private:
-    std::atomic<bool> visible_{false};
-    std::mutex mutex_;  // orders a post against Detach
+    std::atomic<bool> visible_ { false };
+    std::mutex mutex_; // orders a post against Detach
     QObject* receiver_;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -36,10 +36,10 @@ RowTime CurrentRowTime()
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
-    std::tm local{};
+    std::tm local {};
     localtime_r(&seconds, &local);
     const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    return RowTime{local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms)};
+    return RowTime { local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms) };
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -27,4 +27,4 @@ std::string FormatRowData(const std::uint8_t* bytes, std::size_t count);
 // The current local time.
 RowTime CurrentRowTime();
 
-}  // namespace tavik
+} // namespace tavik

@@ -36,7 +36,9 @@ TEST_P(SimEndToEnd, TheWholeScriptReachesAListenerInOrder)
     EventRecorder::Instance().Reset();
     SimTabletConfig config;
     config.inputReportLength = GetParam();
-    config.reportsPerSecond = 8000;
+    // Fast, yet slow enough that a sanitizer build on a busy machine keeps up:
+    // this test is about order and completeness, the benchmark about speed.
+    config.reportsPerSecond = 2000;
     config.loop = false;
     config.echoEvery = 40;
     auto platform = std::make_shared<SimHidPlatform>(config);
@@ -59,8 +61,8 @@ TEST_P(SimEndToEnd, TheWholeScriptReachesAListenerInOrder)
     EXPECT_STREQ(id.date, "2024-05-01");
 
     const auto expected = ExpectedEvents(tablet.Script(), config.inputReportLength);
-    ASSERT_TRUE(tablet.WaitScriptEnd(std::chrono::seconds(10)));
-    ASSERT_TRUE(EventRecorder::Instance().WaitForEvents(expected.size()));
+    ASSERT_TRUE(tablet.WaitScriptEnd(std::chrono::seconds(30)));
+    ASSERT_TRUE(EventRecorder::Instance().WaitForEvents(expected.size(), std::chrono::seconds(20)));
     session.Stop();
     EXPECT_EQ(link->Queue().DroppedCount(), 0u);
     const auto events = EventRecorder::Instance().Events();

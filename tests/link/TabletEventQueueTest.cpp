@@ -49,6 +49,7 @@ TEST_F(QueueFixture, SignalFollowsContents)
 
     queue.Push(PenAt(3));
     queue.Clear();
+    EXPECT_EQ(queue.DiscardedCount(), 1u) << "a stop's discards are counted";
     EXPECT_FALSE(signal.IsSet());
     EXPECT_EQ(queue.Size(), 0u);
     queue.Push(PenAt(4));

@@ -2,12 +2,14 @@
 #include "CAdvFunctionDlg.h"
 #include "DescriptorFormat.h"
 #include "FakeHidPlatform.h"
+#include "link/TabletSession.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tavik;
@@ -167,6 +169,27 @@ TEST_F(AdvFunctionDlgTest, RawViewShowsEightRowsOfSixteenWithTheSecondHalfZero)
     EXPECT_TRUE(CharValue().isEmpty());
     EXPECT_EQ(RawData().count("00 "), 128);
     EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(AdvFunctionDlgTest, RunModalReadsFromTheSessionsOpenTablet)
+{
+    auto shared = std::make_shared<FakeHidPlatform>();
+    auto tablet = shared->AddInterface("HID\\VID_6C1E&PID_0001&REV_0100&MI_02", "/fake/tablet");
+    tablet->strings[2] = Utf16(u"Pad");
+    auto link = TabletLink::Create(shared);
+    TabletSession session(link);
+    ASSERT_EQ(session.Start(), 0);
+
+    QString value;
+    QTimer::singleShot(0, &dlg_, [&] {
+        Read("2");
+        value = CharValue();
+        dlg_.reject();
+    });
+    dlg_.RunModal(&session);
+    EXPECT_EQ(value, "Pad");
+    EXPECT_EQ(Control<QListWidget>(CAdvFunctionDlg::IDC_DEVICE_LIST)->count(), 1);
+    session.Stop();
 }
 
 TEST(DescriptorFormat, GroupsEndInABlankAndEverySixteenthInALineBreak)

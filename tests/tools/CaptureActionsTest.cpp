@@ -29,20 +29,20 @@ TEST_F(CaptureActionsTest, SaveToFileWritesTheExactTextFormAndReplacesTheFile)
     chosenPath = PathIn("rows.txt");
     {
         std::ofstream old(chosenPath);
-        old << std::string(500, 'z');  // replaced, not appended to
+        old << std::string(500, 'z'); // replaced, not appended to
     }
-    Row({0x08, 0x80});
+    Row({ 0x08, 0x80 });
     Click(Dlg::IDC_SAVE_TO_FILE);
-    EXPECT_EQ(chooserNames, std::vector<std::string>{"output.txt"});
+    EXPECT_EQ(chooserNames, std::vector<std::string> { "output.txt" });
     EXPECT_EQ(ReadFile(chosenPath), kTextHeader + kTextRow1);
-    EXPECT_EQ(messages, std::vector<std::string>{"Saved successfully"});
+    EXPECT_EQ(messages, std::vector<std::string> { "Saved successfully" });
 }
 
 TEST_F(CaptureActionsTest, CsvFormWithAndWithoutHiddenColumns)
 {
     chosenPath = PathIn("rows.csv");
     Click(Dlg::IDC_FORMAT_CSV);
-    Row({0x08, 0x80});
+    Row({ 0x08, 0x80 });
     Click(Dlg::IDC_SAVE_TO_FILE);
     EXPECT_EQ(chooserNames.back(), "output.csv");
     EXPECT_EQ(ReadFile(chosenPath), "No,Time,OriginData\r\n1   ,09:05:03.7, 08 80\r\n");
@@ -55,10 +55,10 @@ TEST_F(CaptureActionsTest, CsvFormWithAndWithoutHiddenColumns)
 TEST_F(CaptureActionsTest, EmptyListOrCancelledChooserDoNothing)
 {
     chosenPath = PathIn("never.txt");
-    Click(Dlg::IDC_SAVE_TO_FILE);  // no rows: not even the chooser
+    Click(Dlg::IDC_SAVE_TO_FILE); // no rows: not even the chooser
     EXPECT_TRUE(chooserNames.empty());
 
-    Row({0x02});
+    Row({ 0x02 });
     dlg->List()->selectAll();
     chosenPath.clear();
     Click(Dlg::IDC_SAVE_TO_FILE);
@@ -73,19 +73,19 @@ TEST_F(CaptureActionsTest, EmptyListOrCancelledChooserDoNothing)
 
 TEST_F(CaptureActionsTest, OpenOrWriteFailureIsNeverReportedAsSaved)
 {
-    Row({0x08, 0x80});
+    Row({ 0x08, 0x80 });
     dlg->List()->selectAll();
     const std::string saveError = "Error! Please make sure the path exists and has write permission.";
     const std::string selectedError = "打开文件失败！请检查路径是否存在或当前用户是否具有权限";
     // A missing folder fails to open; a full disk fails when the lines are written.
-    for (const std::string& path : {PathIn("missing/rows.txt"), std::string("/dev/full")}) {
+    for (const std::string& path : { PathIn("missing/rows.txt"), std::string("/dev/full") }) {
         chosenPath = path;
         messages.clear();
         Click(Dlg::IDC_SAVE_TO_FILE);
         Click(Dlg::IDC_SAVE_SELECTED);
-        EXPECT_EQ(messages, (std::vector<std::string>{saveError, selectedError})) << path;
+        EXPECT_EQ(messages, (std::vector<std::string> { saveError, selectedError })) << path;
 
-        Click(Dlg::IDC_FILE_OUTPUT);  // the capture stays idle without a message
+        Click(Dlg::IDC_FILE_OUTPUT); // the capture stays idle without a message
         EXPECT_FALSE(dlg->IsCapturing()) << path;
         EXPECT_FALSE(Button(Dlg::IDC_FILE_OUTPUT)->isChecked());
         EXPECT_TRUE(Button(Dlg::IDC_COLUMN_NO)->isEnabled());
@@ -97,19 +97,19 @@ TEST_F(CaptureActionsTest, SaveSelectedRowsInListOrder)
 {
     chosenPath = PathIn("selected.txt");
     Click(Dlg::IDC_SAVE_SELECTED);
-    EXPECT_EQ(messages, std::vector<std::string>{"未选中任何内容！"});
+    EXPECT_EQ(messages, std::vector<std::string> { "未选中任何内容！" });
     EXPECT_TRUE(chooserNames.empty());
 
-    for (std::uint8_t b : {0x10, 0x11, 0x12})
-        Row({b});
+    for (std::uint8_t b : { 0x10, 0x11, 0x12 })
+        Row({ b });
     auto* selection = dlg->List()->selectionModel();
     const auto& model = dlg->Model();
     selection->select(model.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     selection->select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     Click(Dlg::IDC_SAVE_SELECTED);
     const std::string pad(33, ' ');
-    EXPECT_EQ(ReadFile(chosenPath), kTextHeader + "1     09:05:03.7       10" + pad + "\r\n" +
-                                        "3     09:05:03.7       12" + pad + "\r\n");
+    EXPECT_EQ(ReadFile(chosenPath),
+        kTextHeader + "1     09:05:03.7       10" + pad + "\r\n" + "3     09:05:03.7       12" + pad + "\r\n");
     EXPECT_EQ(messages.back(), "文件保存成功！");
 }
 
@@ -118,18 +118,18 @@ TEST_F(CaptureActionsTest, ContinuousCaptureWritesEveryRowUntilUntickedOrClosed)
     dlg->show();
     chosenPath = PathIn("capture.csv");
     Click(Dlg::IDC_FORMAT_CSV);
-    Row({0x01});  // before the capture: not in the file
+    Row({ 0x01 }); // before the capture: not in the file
     Click(Dlg::IDC_FILE_OUTPUT);
     ASSERT_TRUE(dlg->IsCapturing());
     EXPECT_FALSE(Button(Dlg::IDC_COLUMN_NO)->isEnabled());
-    EXPECT_EQ(ReadFile(chosenPath), "No,Time,OriginData\r\n");  // header at once
+    EXPECT_EQ(ReadFile(chosenPath), "No,Time,OriginData\r\n"); // header at once
 
     // Lines keep coming with list output off; the number repeats.
     Click(Dlg::IDC_LIST_OUTPUT);
-    Row({0x02});
-    Row({0x03});
+    Row({ 0x02 });
+    Row({ 0x03 });
     Click(Dlg::IDC_LIST_OUTPUT);
-    Row({0x04});
+    Row({ 0x04 });
     EXPECT_EQ(dlg->Model().Count(), 2);
     const std::string expected = "No,Time,OriginData\r\n2   ,09:05:03.7, 02\r\n2   ,09:05:03.7, 03\r\n"
                                  "2   ,09:05:03.7, 04\r\n";
@@ -137,13 +137,13 @@ TEST_F(CaptureActionsTest, ContinuousCaptureWritesEveryRowUntilUntickedOrClosed)
 
     // The column set is fixed while the file is open.
     dlg->OnColumnCheck(0);
-    EXPECT_EQ(messages, std::vector<std::string>{"输出文件时不允许修改列表,请先关闭文件！"});
+    EXPECT_EQ(messages, std::vector<std::string> { "输出文件时不允许修改列表,请先关闭文件！" });
     EXPECT_TRUE(Button(Dlg::IDC_COLUMN_NO)->isChecked());
 
-    Click(Dlg::IDC_FILE_OUTPUT);  // untick: idle
+    Click(Dlg::IDC_FILE_OUTPUT); // untick: idle
     EXPECT_FALSE(dlg->IsCapturing());
     EXPECT_TRUE(Button(Dlg::IDC_COLUMN_NO)->isEnabled());
-    Row({0x05});
+    Row({ 0x05 });
     EXPECT_EQ(ReadFile(chosenPath), expected);
 
     // Capturing again truncates; closing the window ends it.
@@ -165,14 +165,14 @@ TEST_F(CaptureActionsTest, CaptureThatCannotWriteReturnsToIdle)
 
     // A file size limit makes the next writes fail, as a full disk would.
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
+    rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit limited = old;
     limited.rlim_cur = kTextHeader.size() + kTextRow1.size();
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    Row({0x08, 0x80});
+    Row({ 0x08, 0x80 });
     const bool stillCapturingAfterFirst = dlg->IsCapturing();
-    Row({0x08, 0x80});
+    Row({ 0x08, 0x80 });
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -184,5 +184,5 @@ TEST_F(CaptureActionsTest, CaptureThatCannotWriteReturnsToIdle)
     EXPECT_TRUE(messages.empty());
 }
 
-}  // namespace
-}  // namespace tavik::test
+} // namespace
+} // namespace tavik::test

@@ -3,6 +3,7 @@
 #include "FakeHidPlatform.h"
 #include "KeypadLayout.h"
 #include "KeypadReader.h"
+#include "SimHidPlatform.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -250,6 +251,27 @@ TEST_F(KeyBoardDlgTest, WithoutKeypadItStaysHiddenUntilOneArrives)
     Notice(HotPlugChange::Arrival);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tool_->isVisible(); }));
     EXPECT_EQ(keypad->Writes().size(), 1u);
+}
+
+TEST(KeyBoardDlgSim, SimulatedKeypadDemoLightsKeysAndTurnsTheWheel)
+{
+    SimHidPlatform platform;
+    platform.Keypad().SetDemo(
+        BuildKeypadScript(platform.Keypad().Config().inputReportLength), std::chrono::milliseconds(20));
+    int wheel = 0;
+    int maxWheel = 0;
+    CKeyBoardDlg tool(platform, [&](int step) {
+        wheel += step;
+        maxWheel = std::max(maxWheel, wheel);
+    });
+    tool.Create();
+    ASSERT_TRUE(tool.isVisible());
+    auto* highlight = tool.findChild<QWidget*>(QString::number(CKeyBoardDlg::IDC_KEY_HIGHLIGHT));
+    bool sawCentre = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        sawCentre = sawCentre || highlight->geometry() == QRect(148, 225, 32, 32);
+        return sawCentre && maxWheel == 3 && wheel == 0;
+    }));
 }
 
 TEST_F(KeyBoardDlgTest, ClosingWhileKeysStreamEndsPromptly)

@@ -19,11 +19,7 @@ using Dlg = CRealTimeOutputDlg;
 
 class RealTimeOutputDlgTest : public RealTimeOutputFixture {
 protected:
-    template <typename W = QWidget>
-    W* Find(int id) const
-    {
-        return dlg->findChild<W*>(QString::number(id));
-    }
+    template <typename W = QWidget> W* Find(int id) const { return dlg->findChild<W*>(QString::number(id)); }
     std::string Cell(int row, int column) const
     {
         return dlg->Model().index(row, column).data().toString().toStdString();
@@ -43,11 +39,11 @@ TEST_F(RealTimeOutputDlgTest, InitialWindowAndColumns)
     EXPECT_TRUE(slot.IsSet());
 
     // Only the list and its two buttons show; the settings panel is set as the program runs.
-    for (int id : {Dlg::IDC_COLUMN_NO, Dlg::IDC_COLUMN_TIME, Dlg::IDC_COLUMN_DATA, Dlg::IDC_FILE_OUTPUT,
-                   Dlg::IDC_LIST_OUTPUT, Dlg::IDC_FORMAT_TEXT, Dlg::IDC_FORMAT_CSV, Dlg::IDC_SAVE_SELECTED})
+    for (int id : { Dlg::IDC_COLUMN_NO, Dlg::IDC_COLUMN_TIME, Dlg::IDC_COLUMN_DATA, Dlg::IDC_FILE_OUTPUT,
+             Dlg::IDC_LIST_OUTPUT, Dlg::IDC_FORMAT_TEXT, Dlg::IDC_FORMAT_CSV, Dlg::IDC_SAVE_SELECTED })
         EXPECT_FALSE(Find(id)->isVisible()) << id;
-    for (int id : {Dlg::IDC_COLUMN_NO, Dlg::IDC_COLUMN_TIME, Dlg::IDC_COLUMN_DATA, Dlg::IDC_LIST_OUTPUT,
-                   Dlg::IDC_FORMAT_TEXT})
+    for (int id :
+        { Dlg::IDC_COLUMN_NO, Dlg::IDC_COLUMN_TIME, Dlg::IDC_COLUMN_DATA, Dlg::IDC_LIST_OUTPUT, Dlg::IDC_FORMAT_TEXT })
         EXPECT_TRUE(Find<QAbstractButton>(id)->isChecked()) << id;
     EXPECT_FALSE(Find<QAbstractButton>(Dlg::IDC_FILE_OUTPUT)->isChecked());
 
@@ -65,12 +61,12 @@ TEST_F(RealTimeOutputDlgTest, ColumnBoxesRelayOutWithoutRebuilding)
     dlg->findChild<QWidget*>("settingsPanel")->show();
     struct Case {
         bool no, time, data;
-        int w0, w1, w2;  // w2 < 0: the client width minus -w2
+        int w0, w1, w2; // w2 < 0: the client width minus -w2
     };
-    for (const Case& c : {Case{false, true, true, 0, 120, -125}, Case{true, false, true, 60, 0, -65},
-                          Case{true, true, false, 60, 120, 0}, Case{true, true, true, 60, 120, -185}}) {
-        const bool want[3] = {c.no, c.time, c.data};
-        const int ids[3] = {Dlg::IDC_COLUMN_NO, Dlg::IDC_COLUMN_TIME, Dlg::IDC_COLUMN_DATA};
+    for (const Case& c : { Case { false, true, true, 0, 120, -125 }, Case { true, false, true, 60, 0, -65 },
+             Case { true, true, false, 60, 120, 0 }, Case { true, true, true, 60, 120, -185 } }) {
+        const bool want[3] = { c.no, c.time, c.data };
+        const int ids[3] = { Dlg::IDC_COLUMN_NO, Dlg::IDC_COLUMN_TIME, Dlg::IDC_COLUMN_DATA };
         for (int i = 0; i < 3; ++i)
             if (Find<QCheckBox>(ids[i])->isChecked() != want[i])
                 Find<QCheckBox>(ids[i])->click();
@@ -88,22 +84,22 @@ TEST_F(RealTimeOutputDlgTest, ColumnBoxesRelayOutWithoutRebuilding)
 
 TEST_F(RealTimeOutputDlgTest, RowsOnlyWhileVisibleWithoutGaps)
 {
-    Report({0x02, 0xA0, 0x00});  // not shown yet: nothing copied
+    Report({ 0x02, 0xA0, 0x00 }); // not shown yet: nothing copied
     EXPECT_EQ(dlg->Model().Count(), 0);
 
     dlg->show();
-    clock = {12, 0, 1, 50};
-    Report({0x02, 0xA0, 0x00});
+    clock = { 12, 0, 1, 50 };
+    Report({ 0x02, 0xA0, 0x00 });
     ASSERT_EQ(dlg->Model().Count(), 1);
     EXPECT_EQ(Cell(0, 0), "1   ");
     EXPECT_EQ(Cell(0, 1), "12:00:01.50");
     EXPECT_EQ(Cell(0, 2), " 02 A0 00");
 
     dlg->hide();
-    Report({0x02, 0xA1, 0x00});
-    Report({0x02, 0xA2, 0x00});
+    Report({ 0x02, 0xA1, 0x00 });
+    Report({ 0x02, 0xA2, 0x00 });
     dlg->show();
-    Report({0x02, 0xA3, 0x00});
+    Report({ 0x02, 0xA3, 0x00 });
     ASSERT_EQ(dlg->Model().Count(), 2);
     EXPECT_EQ(Cell(1, 0), "2   ");
     EXPECT_EQ(Cell(1, 2), " 02 A3 00");
@@ -125,7 +121,7 @@ TEST_F(RealTimeOutputDlgTest, ReportsFromAnotherThreadArriveInOrder)
     dlg->show();
     std::thread reader([this] {
         for (int i = 0; i < 300; ++i) {
-            const std::uint8_t report[2] = {0x02, static_cast<std::uint8_t>(i)};
+            const std::uint8_t report[2] = { 0x02, static_cast<std::uint8_t>(i) };
             slot.Call(report, 2);
         }
     });
@@ -143,7 +139,7 @@ TEST_F(RealTimeOutputDlgTest, ListEmptiesAfter2001RowsAndFollowsTheNewest)
 {
     dlg->show();
     for (int i = 0; i < 2001; ++i)
-        Row({0x02, 0xC0});
+        Row({ 0x02, 0xC0 });
     ASSERT_EQ(dlg->Model().Count(), 2001);
     EXPECT_EQ(Cell(2000, 0), "2001");
     QCoreApplication::processEvents();
@@ -151,7 +147,7 @@ TEST_F(RealTimeOutputDlgTest, ListEmptiesAfter2001RowsAndFollowsTheNewest)
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
 
-    Row({0x02, 0xA0});
+    Row({ 0x02, 0xA0 });
     ASSERT_EQ(dlg->Model().Count(), 1);
     EXPECT_EQ(Cell(0, 0), "1   ");
     EXPECT_EQ(Cell(0, 2), " 02 A0");
@@ -161,27 +157,27 @@ TEST_F(RealTimeOutputDlgTest, ClearButtonAndDoubleClickRestartNumbering)
 {
     dlg->show();
     for (int i = 0; i < 3; ++i)
-        Row({0x02});
+        Row({ 0x02 });
     Find<QPushButton>(Dlg::IDC_CLEAR_LIST)->click();
     EXPECT_EQ(dlg->Model().Count(), 0);
 
-    Row({0x02});
-    Row({0x02});
+    Row({ 0x02 });
+    Row({ 0x02 });
     QTest::mouseDClick(dlg->List()->viewport(), Qt::LeftButton, {}, QPoint(20, 200));
     EXPECT_EQ(dlg->Model().Count(), 0);
-    Row({0x02});
+    Row({ 0x02 });
     EXPECT_EQ(Cell(0, 0), "1   ");
 }
 
 TEST_F(RealTimeOutputDlgTest, ListOutputOffListsNothing)
 {
     dlg->show();
-    Row({0x02});
+    Row({ 0x02 });
     Find<QCheckBox>(Dlg::IDC_LIST_OUTPUT)->click();
-    Row({0x02});
+    Row({ 0x02 });
     EXPECT_EQ(dlg->Model().Count(), 1);
     Find<QCheckBox>(Dlg::IDC_LIST_OUTPUT)->click();
-    Row({0x02});
+    Row({ 0x02 });
     EXPECT_EQ(Cell(1, 0), "2   ");
 }
 
@@ -206,10 +202,10 @@ TEST_F(RealTimeOutputDlgTest, HookOutlivingTheWindowPostsNothing)
 {
     dlg->show();
     dlg.reset();
-    const std::uint8_t report[2] = {0x02, 0xA0};
-    slot.Call(report, 2);  // must neither crash nor post to a dead window
+    const std::uint8_t report[2] = { 0x02, 0xA0 };
+    slot.Call(report, 2); // must neither crash nor post to a dead window
     QCoreApplication::processEvents();
 }
 
-}  // namespace
-}  // namespace tavik::test
+} // namespace
+} // namespace tavik::test

@@ -32,6 +32,14 @@ std::vector<std::vector<std::uint8_t>> SimKeypad::Writes() const
     return writes_;
 }
 
+void SimKeypad::SetDemo(std::vector<std::vector<std::uint8_t>> reports, std::chrono::milliseconds interval)
+{
+    std::lock_guard lock(mutex_);
+    demo_ = std::move(reports);
+    demoInterval_ = interval;
+    demoNext_ = 0;
+}
+
 std::uint64_t SimKeypad::PlugGeneration() const
 {
     std::lock_guard lock(mutex_);
@@ -47,30 +55,44 @@ void SimKeypad::SetPlugged(bool plugged)
         plugged_ = plugged;
         ++plugGeneration_;
         pending_.clear();
+        demoStarted_ = false;
     }
     changed_.notify_all();
 }
 
 ReadResult SimKeypad::Read(Handle& handle, std::span<std::uint8_t> buffer, int timeoutMs)
 {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(mutex_);
     const auto cancelGeneration = cancelGeneration_;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto demoPlaying = [&] { return demoStarted_ && !demo_.empty(); };
     auto ready = [&] {
-        return handle.interrupted || cancelGeneration_ != cancelGeneration || !plugged_ ||
-               handle.plugGeneration != plugGeneration_ || !pending_.empty();
+        return handle.interrupted || cancelGeneration_ != cancelGeneration || !plugged_
+            || handle.plugGeneration != plugGeneration_ || !pending_.empty()
+            || (demoPlaying() && Clock::now() >= demoDue_);
     };
-    if (!changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
-        return {IoStatus::TimedOut, 0};
+    while (!ready()) {
+        if (Clock::now() >= deadline)
+            return { IoStatus::TimedOut, 0 };
+        changed_.wait_until(lock, demoPlaying() ? std::min(deadline, demoDue_) : deadline);
+    }
     if (handle.interrupted || cancelGeneration_ != cancelGeneration)
-        return {IoStatus::Cancelled, 0};
+        return { IoStatus::Cancelled, 0 };
     if (!plugged_ || handle.plugGeneration != plugGeneration_)
-        return {IoStatus::Failed, 0};
-    const auto report = std::move(pending_.front());
-    pending_.pop_front();
+        return { IoStatus::Failed, 0 };
+    std::vector<std::uint8_t> report;
+    if (!pending_.empty()) {
+        report = std::move(pending_.front());
+        pending_.pop_front();
+    } else {
+        report = demo_[demoNext_++ % demo_.size()];
+        demoDue_ = Clock::now() + demoInterval_;
+    }
     const std::size_t n = std::min(report.size(), buffer.size());
     std::copy_n(report.begin(), n, buffer.begin());
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), std::uint8_t{0});
-    return {IoStatus::Ok, buffer.size()};
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), std::uint8_t { 0 });
+    return { IoStatus::Ok, buffer.size() };
 }
 
 IoStatus SimKeypad::Write(Handle& handle, std::span<const std::uint8_t> report)
@@ -81,6 +103,10 @@ IoStatus SimKeypad::Write(Handle& handle, std::span<const std::uint8_t> report)
     if (!plugged_ || handle.plugGeneration != plugGeneration_)
         return IoStatus::Failed;
     writes_.emplace_back(report.begin(), report.end());
+    if (!report.empty() && report[0] == 0x03 && !demoStarted_) {
+        demoStarted_ = true;
+        demoDue_ = std::chrono::steady_clock::now() + demoInterval_;
+    }
     return IoStatus::Ok;
 }
 
@@ -102,20 +128,21 @@ void SimKeypad::Interrupt(Handle& handle)
     changed_.notify_all();
 }
 
-SimKeypadDevice::SimKeypadDevice(std::shared_ptr<SimKeypad> keypad) : keypad_(std::move(keypad))
+SimKeypadDevice::SimKeypadDevice(std::shared_ptr<SimKeypad> keypad)
+    : keypad_(std::move(keypad))
 {
     handle_.plugGeneration = keypad_->PlugGeneration();
 }
 
 bool SimKeypadDevice::GetAttributes(HidAttributes& attributes)
 {
-    attributes = {0x6C1E, keypad_->Config().productId, 0x0100};
+    attributes = { 0x6C1E, keypad_->Config().productId, 0x0100 };
     return true;
 }
 
 bool SimKeypadDevice::GetCaps(HidCaps& caps)
 {
-    caps = {keypad_->Config().inputReportLength, keypad_->Config().outputReportLength, 0};
+    caps = { keypad_->Config().inputReportLength, keypad_->Config().outputReportLength, 0 };
     return true;
 }
 
@@ -144,4 +171,4 @@ bool SimKeypadDevice::GetIndexedString(int, std::span<std::uint8_t>)
     return false;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -5,6 +5,7 @@
 
 #include "platform/HidPlatform.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,7 +23,10 @@ struct SimKeypadConfig {
 
 class SimKeypad {
 public:
-    explicit SimKeypad(SimKeypadConfig config = {}) : config_(config) {}
+    explicit SimKeypad(SimKeypadConfig config = {})
+        : config_(config)
+    {
+    }
 
     const SimKeypadConfig& Config() const { return config_; }
 
@@ -30,6 +34,9 @@ public:
     void Feed(std::vector<std::uint8_t> report);
     void Script(const std::vector<std::vector<std::uint8_t>>& reports);
     std::size_t Pending() const;
+    // Once the start report (03 ...) has been written, plays these reports one
+    // every `interval`, over and over, after any fed ones; for the demonstration.
+    void SetDemo(std::vector<std::vector<std::uint8_t>> reports, std::chrono::milliseconds interval);
 
     std::vector<std::vector<std::uint8_t>> Writes() const;
 
@@ -39,7 +46,7 @@ private:
 
     struct Handle {
         std::uint64_t plugGeneration = 0;
-        bool interrupted = false;  // guarded by mutex_
+        bool interrupted = false; // guarded by mutex_
     };
     ReadResult Read(Handle& handle, std::span<std::uint8_t> buffer, int timeoutMs);
     IoStatus Write(Handle& handle, std::span<const std::uint8_t> report);
@@ -56,6 +63,11 @@ private:
     bool plugged_ = true;
     std::uint64_t plugGeneration_ = 1;
     std::uint64_t cancelGeneration_ = 0;
+    std::vector<std::vector<std::uint8_t>> demo_;
+    std::chrono::milliseconds demoInterval_ { 0 };
+    std::size_t demoNext_ = 0;
+    bool demoStarted_ = false; // the start report was written since the last plug
+    std::chrono::steady_clock::time_point demoDue_;
 };
 
 class SimKeypadDevice final : public HidDevice {
@@ -75,4 +87,4 @@ private:
     SimKeypad::Handle handle_;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -5,8 +5,7 @@
 
 namespace tavik {
 
-SimReport SimPenReport(std::uint8_t status, std::int32_t x, std::int32_t y, int pressure, std::size_t length,
-                       int penId)
+SimReport SimPenReport(std::uint8_t status, std::int32_t x, std::int32_t y, int pressure, std::size_t length, int penId)
 {
     SimReport r(std::max<std::size_t>(length, 8), 0);
     r[0] = 0x02;
@@ -67,8 +66,8 @@ std::vector<SimReport> BuildTabletScript(const SimGeometry& g, std::size_t lengt
         const std::int32_t y = static_cast<std::int32_t>(static_cast<std::int64_t>(g.maxY) * s / (kStrokes - 1));
         pen(kHover, 0, y);
         for (int i = 0; i < kPointsPerStroke; ++i) {
-            const std::int32_t x =
-                static_cast<std::int32_t>(static_cast<std::int64_t>(g.maxX) * i / (kPointsPerStroke - 1));
+            const std::int32_t x
+                = static_cast<std::int32_t>(static_cast<std::int64_t>(g.maxX) * i / (kPointsPerStroke - 1));
             const double t = static_cast<double>(i) / (kPointsPerStroke - 1);
             const int pressure = 64 + static_cast<int>(std::lround((g.maxPressure - 64) * (1.0 - std::abs(2 * t - 1))));
             pen(kTouch, x, y, pressure);
@@ -79,7 +78,7 @@ std::vector<SimReport> BuildTabletScript(const SimGeometry& g, std::size_t lengt
             for (int i = 0; i < 5; ++i)
                 pen(kBarrelTouch, g.maxX - i * 100, y, 2000);
         }
-        pen(kHover, last ? g.maxX - 500 : g.maxX, y);  // lift
+        pen(kHover, last ? g.maxX - 500 : g.maxX, y); // lift
     }
 
     // The first barrel button while hovering, then released.
@@ -99,13 +98,37 @@ std::vector<SimReport> BuildTabletScript(const SimGeometry& g, std::size_t lengt
 
     // Wheel: a forward cycle (two +1 steps), a backward cycle (two -1 steps),
     // then one relative step each way.
-    for (std::uint8_t w : {0x40, 0xC0, 0x80, 0x00})
+    for (std::uint8_t w : { 0x40, 0xC0, 0x80, 0x00 })
         script.push_back(SimKeyReport(0, w, length));
-    for (std::uint8_t w : {0x80, 0xC0, 0x40, 0x00})
+    for (std::uint8_t w : { 0x80, 0xC0, 0x40, 0x00 })
         script.push_back(SimKeyReport(0, w, length));
     script.push_back(SimKeyReport(0, 0x01, length));
     script.push_back(SimKeyReport(0, 0xFF, length));
     return script;
 }
 
-}  // namespace tavik
+std::vector<SimReport> BuildKeypadScript(std::size_t length)
+{
+    // Byte 2 = 1 marks a key down; from byte 3 on, one byte per key index.
+    auto keys = [length](int index) {
+        SimReport r(std::max<std::size_t>(length, 16), 0);
+        r[0] = 0x01;
+        if (index > 0) {
+            r[2] = 1;
+            r[static_cast<std::size_t>(index)] = 1;
+        }
+        r.resize(length);
+        return r;
+    };
+    std::vector<SimReport> script;
+    for (int key : { 3, 4, 5, 6, 14, 7, 8, 9, 10, 11 }) {
+        script.push_back(keys(key));
+        script.push_back(keys(0));
+    }
+    for (int wheel : { 12, 12, 12, 13, 13, 13 })
+        script.push_back(keys(wheel));
+    script.push_back(keys(0));
+    return script;
+}
+
+} // namespace tavik
