@@ -24,6 +24,7 @@
 #include <QIcon>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace tavik {
@@ -47,6 +48,8 @@ public:
         QString executablePath;
         // Start the pen-to-cursor emulation (off in tests).
         bool cursorEmulation = true;
+        // The mouse cursor's screen position (the slider is placed near it).
+        std::function<QPoint()> cursorPosition;
     };
 
     explicit CTavikDlg(Options options, QWidget* parent = nullptr);
@@ -90,12 +93,12 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
-    void reject() override;
-    void done(int result) override;
 
 private:
     // Constructs the panels and the layout (CTavikDlgPanels.cpp).
     void CreatePanels();
+    // Makes the real-time data window on first use (CTavikDlgPanels.cpp); may return null.
+    QWidget* CreateDataWindow();
 
     // RouteSink
     void PostClear() override;
@@ -105,6 +108,7 @@ private:
     void SelectDevice();
     void PlaceSliderAtCursor();
     void ShowDataWindow();
+    void StopSessionForClose();
     void Shutdown();
 
     Options options_;
@@ -113,6 +117,8 @@ private:
     LanguageFile language_;
     MainPanels panels_;
     std::unique_ptr<IMainLayout> layout_;
+    std::unique_ptr<IAdvFunction> advFunctionRunner_;
+    std::function<void()> afterLayout_;  // starts the panels that place themselves
     std::unique_ptr<TabletSession> session_;
     std::unique_ptr<HotPlugWatcher> watcher_;
     TabletInfo currentDevice_;

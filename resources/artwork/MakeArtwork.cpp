@@ -238,12 +238,14 @@ QImage PenCursor()
     return image;
 }
 
-// The application icon: a tablet with a pen stroke and a pen.
+// The application icon: a tablet with a pen stroke and a pen, 128 x 128 (drawn
+// on a 256 grid). Kept small: the window system rescales it on every show.
 QImage AppIcon()
 {
-    QImage image = Blank(256, 256);
+    QImage image = Blank(128, 128);
     QPainter p(&image);
     Smooth(p);
+    p.scale(0.5, 0.5);
     QLinearGradient body(0, 40, 0, 220);
     body.setColorAt(0, QColor(58, 62, 72));
     body.setColorAt(1, QColor(26, 28, 34));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <optional>
 
@@ -147,6 +148,38 @@ TEST(LanguageFile, LoadsFromAFileAndRejectsAHugeOne)
     EXPECT_EQ(Lookup(lang, "MainDlg", "title"), "T");
     EXPECT_FALSE(lang.LoadLanguageFile(huge));
     EXPECT_FALSE(lang.IsLoaded());
+}
+
+}  // namespace
+}  // namespace tavik
+
+namespace tavik {
+namespace {
+
+// The shipped Chinese sample loads and translates every key Tavik looks up.
+TEST(LanguageFile, ShippedChineseSampleCoversEveryKey)
+{
+    const QByteArray source = qgetenv("TAVIK_SOURCE_DIR");
+    if (source.isEmpty())
+        GTEST_SKIP() << "TAVIK_SOURCE_DIR is not set";
+    LanguageFile lang;
+    ASSERT_TRUE(lang.LoadLanguageFile(source.toStdString() + "/resources/lang_zh.xml"));
+    const std::pair<const char*, std::vector<const char*>> sections[] = {
+        {"MainDlg", {"title"}},
+        {"Menu", {"full", "single_line", "pressure_line", "clear", "exit", "advance"}},
+        {"WorkView",
+         {"tip", "now_pre", "attribute", "value", "device", "vid", "pid", "firmware_version", "date", "max_pre"}},
+        {"StatePanel", {"pk", "vk", "wheel", "pen"}},
+        {"ToolBar", {"title", "clear", "menu", "state"}},
+    };
+    for (const auto& [section, keys] : sections) {
+        ASSERT_NE(lang.SelectSection(section), nullptr) << section;
+        for (const char* key : keys) {
+            const char* text = lang.LookupText(key);
+            ASSERT_NE(text, nullptr) << section << "/" << key;
+            EXPECT_GT(std::strlen(text), 0u) << section << "/" << key;
+        }
+    }
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(SupportHelpers, LoadPngResource)
 TEST(SupportHelpers, IconAndCursorAreEmbedded)
 {
     EnsureEmbeddedResources();
-    EXPECT_EQ(QImage(":/icon/128.png").size(), QSize(256, 256));
+    EXPECT_EQ(QImage(":/icon/128.png").size(), QSize(128, 128));
     EXPECT_EQ(QImage(":/cursor/pen.png").size(), QSize(32, 32));
 }
 

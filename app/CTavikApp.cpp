@@ -1,0 +1,53 @@
+#include "CTavikApp.h"
+
+#include "CTavikDlg.h"
+#include "HidBackend.h"
+#include "QtScreenMetrics.h"
+#include "WindowSnapshot.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace tavik {
+
+int CTavikApp::InitInstance()
+{
+    // The settings key the platform would store per-user state under; Tavik stores none.
+    QCoreApplication::setOrganizationName(QString::fromUtf8("应用程序向导生成的本地应用程序"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tavik"));
+
+    HidBackendChoice backend = MakeHidBackend(options_.simulate);
+    if (!backend.note.empty())
+        std::fprintf(stderr, "%s\n", backend.note.c_str());
+    auto link = TabletLink::Create(backend.platform);
+    link->SetScreenMetrics(std::make_shared<QtScreenMetrics>());
+    if (backend.injector)
+        link->SetPointerInjector(backend.injector);
+
+    CTavikDlg::Options dialogOptions;
+    dialogOptions.link = link;
+    int exitCode = 0;
+    {
+        CTavikDlg dialog(dialogOptions);
+        dialog.OnInitDialog();
+        if (!options_.snapshotPath.isEmpty()) {
+            QTimer::singleShot(options_.snapshotAfterMs, &dialog, [&] {
+                QImage image = RenderWithOwnedWindows(dialog);
+                image.setText(QStringLiteral("Title"), dialog.windowTitle());
+                if (!image.save(options_.snapshotPath, "PNG")) {
+                    std::fprintf(stderr, "tavik: cannot write the snapshot to %s\n",
+                                 qPrintable(options_.snapshotPath));
+                    exitCode = 1;
+                }
+                dialog.close();
+            });
+        }
+        dialog.exec();
+    }
+    return exitCode;
+}
+
+}  // namespace tavik

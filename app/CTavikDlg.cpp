@@ -1,0 +1,420 @@
+#include "CTavikDlg.h"
+
+#include "DialogUnits.h"
+#include "Messages.h"
+#include "SupportHelpers.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+namespace tavik {
+
+CTavikDlg* g_mainDlg = nullptr;
+
+namespace {
+
+// Dialog units of the main window's client area (562 x 368).
+constexpr int kWidthDlu = 562;
+constexpr int kHeightDlu = 368;
+
+const char* const kNoDeviceMessage = "未检测到设备";
+const char* const kDeviceSetMessage = "已设定为当前设备";
+
+}  // namespace
+
+CTavikDlg::CTavikDlg(Options options, QWidget* parent)
+    : QDialog(parent),
+      options_(std::move(options)),
+      link_(options_.link),
+      dialogs_(options_.dialogs ? options_.dialogs : std::make_shared<QtUserDialogs>()),
+      session_(std::make_unique<TabletSession>(link_)),
+      watcher_(std::make_unique<HotPlugWatcher>(link_)),
+      router_(options_.clock ? options_.clock : SystemMillisecondClock())
+{
+    setObjectName(QStringLiteral("102"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    EnsureEmbeddedResources();
+    icon_ = QIcon(QStringLiteral(":/icon/128.png"));
+    if (!options_.cursorPosition)
+        options_.cursorPosition = [] { return QCursor::pos(); };
+}
+
+CTavikDlg::~CTavikDlg()
+{
+    Shutdown();
+    // Panels may still refer to the link (the data window's raw-report hook),
+    // so they go before the members that keep the link alive.
+    layout_.reset();
+    advFunctionRunner_.reset();
+    panels_.keypadTool.reset();
+    const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    panels_ = MainPanels{};
+    qDeleteAll(children);
+    if (g_mainDlg == this)
+        g_mainDlg = nullptr;
+}
+
+bool CTavikDlg::OnInitDialog()
+{
+    // The about item stands where the platform offers a window menu: the
+    // window's context menu. Choosing it does nothing.
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    auto* about = new QAction(QString::fromUtf8(kAboutText), this);
+    connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });
+    addActions({separator, about});
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    setWindowIcon(icon_);
+    setWindowTitle(QString::fromUtf8(kBuiltInTitle));
+    LoadLanguage();
+
+    g_mainDlg = this;
+    closing_ = 0;
+
+    resize(DluToPxX(kWidthDlu), DluToPxY(kHeightDlu));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    CreatePanels();
+    if (layout_)
+        layout_->InitialLayout();
+    if (afterLayout_)
+        afterLayout_();
+
+    if (session_->Start() == 0)
+        RefreshDeviceDisplay();
+    watcher_->Start();
+    link_->RegisterConnectionListener(&OnConnectionChange);
+    link_->RegisterDataListener(&OnTabletEvent);
+    if (options_.cursorEmulation)
+        link_->SetCursorEmulation(true);
+    return true;
+}
+
+void CTavikDlg::LoadLanguage()
+{
+    QString exePath = options_.executablePath;
+    if (exePath.isEmpty())
+        exePath = QCoreApplication::applicationFilePath();
+    std::string directory;
+    if (exePath.isEmpty() || !GetExeDirectory(exePath.toStdString(), directory))
+        return;
+    const std::string path = directory + "/" + kLanguageFileName;
+    if (path.size() > kMaxPathBytes)  // would not fit the path buffer: counts as missing
+        return;
+    if (!language_.LoadLanguageFile(path))
+        return;
+    if (language_.SelectSection("MainDlg") != nullptr) {
+        if (const char* title = language_.LookupText("title"))
+            setWindowTitle(Utf8ToWide(title));
+    }
+}
+
+void CTavikDlg::OnSysCommand(int command)
+{
+    if ((command & ~0xF) == kAboutCommand)
+        return;  // the about item has nothing behind it
+}
+
+// ---- posted messages -------------------------------------------------------
+
+bool CTavikDlg::event(QEvent* e)
+{
+    switch (static_cast<int>(e->type())) {
+    case UM_MAIN_COMMAND: {
+        const auto* m = static_cast<WindowMessage*>(e);
+        OnMainCommand(static_cast<int>(m->WParam()), m->LParam());
+        return true;
+    }
+    case UM_EDGE_BUTTON:
+        OnEdgeButton(static_cast<WindowMessage*>(e)->WParam());
+        return true;
+    case UM_EDGE_LOCK:
+        OnEdgeLock(static_cast<WindowMessage*>(e)->WParam());
+        return true;
+    default:
+        return QDialog::event(e);
+    }
+}
+
+int CTavikDlg::OnMainCommand(int code, std::intptr_t lParam)
+{
+    IWorkView* work = panels_.workView;
+    switch (code) {
+    case CMD_FULL_SCREEN:
+        if (layout_)
+            layout_->OnFullScreen(lParam);
+        break;
+    case CMD_SINGLE_LINE:
+        if (work)
+            work->SetDrawMode(1);
+        break;
+    case CMD_PRESSURE_LINE:
+        if (work)
+            work->SetDrawMode(2);
+        if (lParam > 0)
+            PlaceSliderAtCursor();
+        break;
+    case CMD_MODE_3:
+        if (work)
+            work->SetDrawMode(3);
+        if (lParam > 0 && panels_.slider)
+            panels_.slider->show();
+        break;
+    case CMD_MODE_4:
+        if (work)
+            work->SetDrawMode(4);
+        break;
+    case CMD_PEN_COLOUR:
+        if (work) {
+            if (const auto colour = dialogs_->ChooseColour(this, work->PenColour()))
+                work->SetPenColour(*colour);
+        }
+        break;
+    case CMD_CLEAR:
+        if (work)
+            work->Clear();
+        if (panels_.keyPanel)
+            panels_.keyPanel->ResetWheel();
+        break;
+    case CMD_SELECT_DEVICE:
+        SelectDevice();
+        break;
+    case CMD_EXIT:
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        break;
+    case CMD_ADVANCE:
+        if (panels_.advFunction)
+            panels_.advFunction->RunModal(session_.get());
+        break;
+    case CMD_TOGGLE_MENU_BAR:
+        if (layout_)
+            layout_->OnToggleMenuBar();
+        break;
+    case CMD_TOGGLE_KEY_PANEL:
+        if (layout_)
+            layout_->OnToggleKeyPanel();
+        break;
+    case CMD_TOGGLE_TOOL_BAR:
+        if (layout_)
+            layout_->OnToggleToolBar();
+        break;
+    case CMD_LINE_WIDTH:
+        if (work)
+            work->SetLineWidth(static_cast<int>(lParam));
+        break;
+    case CMD_CORNER_TEST:
+        if (work) {
+            work->SetCornerTest(static_cast<int>(lParam));
+            work->Clear();
+        }
+        update();
+        break;
+    case CMD_SMOOTHING:
+        if (work)
+            work->SetSmoothing(static_cast<int>(lParam));
+        break;
+    case CMD_CURSOR_OFF:
+    case CMD_CURSOR_OFF2:
+        link_->SetCursorEmulation(false);
+        break;
+    case CMD_SHOW_DATA:
+        ShowDataWindow();
+        break;
+    default:
+        break;  // codes outside the table are ignored
+    }
+    return 0;
+}
+
+int CTavikDlg::OnEdgeButton(std::intptr_t edgeCode)
+{
+    if (layout_)
+        layout_->OnEdgeButton(edgeCode);
+    return 0;
+}
+
+int CTavikDlg::OnEdgeLock(std::intptr_t lock)
+{
+    if (layout_)
+        layout_->OnEdgeLock(lock);
+    return 0;
+}
+
+void CTavikDlg::PlaceSliderAtCursor()
+{
+    QWidget* slider = panels_.slider;
+    if (slider == nullptr)
+        return;
+    const int w = slider->width();
+    const int h = slider->height();
+    const QPoint cursor = options_.cursorPosition();
+    slider->move(cursor.x() - w / 3, cursor.y() + 48);
+    slider->resize(w, h);
+    slider->show();
+}
+
+void CTavikDlg::ShowDataWindow()
+{
+    if (panels_.dataWindow == nullptr)
+        panels_.dataWindow = CreateDataWindow();
+    if (panels_.dataWindow != nullptr && !panels_.dataWindow->isVisible())
+        panels_.dataWindow->show();
+}
+
+void CTavikDlg::SelectDevice()
+{
+    if (panels_.workView == nullptr)
+        return;
+    const TabletInfo shown = panels_.workView->DisplayedDevice();
+    if (shown.GetVendorIdText().empty() && shown.GetProductIdText().empty()) {
+        dialogs_->ShowMessage(this, QString::fromUtf8(kNoDeviceMessage));
+        return;
+    }
+    currentDevice_ = shown;
+    RefreshDeviceDisplay();
+    dialogs_->ShowMessage(this, QString::fromUtf8(kDeviceSetMessage));
+}
+
+void CTavikDlg::RefreshDeviceDisplay()
+{
+    TabletIdentity identity;
+    if (session_->ReadIdentity(&identity) == 0 && panels_.workView)
+        panels_.workView->ShowDeviceInfo(MakeTabletInfo(identity));
+    if (panels_.workView)
+        panels_.workView->Clear();
+}
+
+void CTavikDlg::Relayout()
+{
+    if (layout_)
+        layout_->Relayout();
+}
+
+void CTavikDlg::PlaceEdgeButtons()
+{
+    if (layout_)
+        layout_->PlaceEdgeButtons();
+}
+
+// ---- keys, size, close -----------------------------------------------------
+
+void CTavikDlg::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:  // never cancels the window
+    case Qt::Key_Return:  // never presses a default button
+    case Qt::Key_Enter:
+    case Qt::Key_F1:  // the help request is answered with nothing
+        e->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}
+
+void CTavikDlg::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    if (layout_ && width() > 0 && height() > 0)
+        layout_->OnResize(size());
+}
+
+void CTavikDlg::moveEvent(QMoveEvent* e)
+{
+    QDialog::moveEvent(e);
+    if (layout_)
+        layout_->OnMove();
+}
+
+void CTavikDlg::closeEvent(QCloseEvent* e)
+{
+    StopSessionForClose();
+    QDialog::closeEvent(e);
+}
+
+void CTavikDlg::StopSessionForClose()
+{
+    // From here on OnTabletEvent hands nothing to a panel and connection
+    // changes no longer restart the session.
+    closing_ = 1;
+    session_->Stop();
+}
+
+void CTavikDlg::Shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    StopSessionForClose();
+    watcher_->Shutdown();
+    if (panels_.keypadTool)
+        panels_.keypadTool->close();
+}
+
+// ---- listeners ---------------------------------------------------------------
+
+int CTavikDlg::HandleConnectionChange(const ConnectionRecord& record)
+{
+    if (IsClosing())
+        return 0;
+    if (record.change == 0) {
+        session_->Stop();
+        if (panels_.workView) {
+            panels_.workView->ShowDeviceInfo(TabletInfo{});
+            panels_.workView->Clear();
+        }
+    } else if (record.change == 1) {
+        session_->Stop();
+        session_->Start();
+        RefreshDeviceDisplay();
+    }
+    return 0;
+}
+
+int CTavikDlg::HandleTabletEvent(const TabletEvent& event)
+{
+    if (IsClosing())
+        return 0;
+    return router_.Route(event, panels_, *this);
+}
+
+void CTavikDlg::PostClear()
+{
+    PostMainCommand(this, CMD_CLEAR, 0);
+}
+
+void CTavikDlg::DockHiddenKeyPanel()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget* keys = panels_.keyPanel ? panels_.keyPanel->Widget() : nullptr;
+            if (keys == nullptr || keys->isVisible())
+                return;
+            keys->show();
+            keys->setGeometry(-keys->width(), 0, keys->width(), keys->height() - 68);
+            Relayout();
+        },
+        Qt::QueuedConnection);
+}
+
+std::int32_t OnConnectionChange(ConnectionRecord record)
+{
+    CTavikDlg* main = g_mainDlg;
+    return main != nullptr ? main->HandleConnectionChange(record) : 0;
+}
+
+std::int32_t OnTabletEvent(TabletEvent event)
+{
+    CTavikDlg* main = g_mainDlg;
+    return main != nullptr ? main->HandleTabletEvent(event) : 0;
+}
+
+}  // namespace tavik

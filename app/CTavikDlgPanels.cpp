@@ -1,0 +1,112 @@
+// The one place where the main window's panels are constructed. Windows are
+// made in the order of the initial layout, each language section selected by
+// the panel that uses it while it is constructed (Menu, WorkView, StatePanel,
+// ToolBar); the layout then places and shows them.
+
+#include "CTavikDlg.h"
+
+#include "CAdvFunctionDlg.h"
+#include "CKeyBoardDlg.h"
+#include "CKeyPanelDlg.h"
+#include "CLockDlg.h"
+#include "CMainMenuDlg.h"
+#include "CMainWorkViewDlg.h"
+#include "CRealTimeOutputDlg.h"
+#include "CRetractButtonDlg.h"
+#include "CSliderParamDlg.h"
+#include "MainLayout.h"
+#include "Messages.h"
+
+namespace tavik {
+
+namespace {
+
+// Runs the descriptor dialog with the link's platform and open tablet.
+class AdvFunctionRunner final : public IAdvFunction {
+public:
+    AdvFunctionRunner(CAdvFunctionDlg& dialog, std::shared_ptr<TabletLink> link)
+        : dialog_(dialog), link_(std::move(link))
+    {
+    }
+
+    void RunModal(TabletSession*) override
+    {
+        std::weak_ptr<TabletLink> link = link_;
+        dialog_.SetSession({&link_->Platform(), [link] {
+                                const auto l = link.lock();
+                                return l ? l->OpenDevice() : nullptr;
+                            }});
+        dialog_.DoModal();
+    }
+
+private:
+    CAdvFunctionDlg& dialog_;
+    std::shared_ptr<TabletLink> link_;
+};
+
+CRetractButtonDlg* MakeEdgeButton(QWidget* workView, int shape, int edgeCode)
+{
+    auto* button = new CRetractButtonDlg(workView);
+    button->SetShape(shape);
+    button->SetEdgeCode(edgeCode);
+    button->Create();
+    return button;
+}
+
+}  // namespace
+
+void CTavikDlg::CreatePanels()
+{
+    // Menu bar (CMainMenuDlg): child, docked at the top; its six items take
+    // their labels from the Menu section.
+    auto* menu = new CMainMenuDlg(this);
+    menu->AddMainItems(language_);
+    panels_.menuBar = menu;
+
+    // Work view (CMainWorkViewDlg): child; its pressure ring is its own top-level.
+    auto* work = new CMainWorkViewDlg(this, &language_);
+    panels_.workView = work;
+
+    // Key panel (CKeyPanelDlg): child, docked on the left.
+    auto* keys = new CKeyPanelDlg(this);
+    keys->ApplyLanguage(language_);
+    panels_.keyPanel = keys;
+
+    // Advanced function dialog (CAdvFunctionDlg): modal, run by CMD_ADVANCE.
+    auto* advanced = new CAdvFunctionDlg(dialogs_, this);
+    advFunctionRunner_ = std::make_unique<AdvFunctionRunner>(*advanced, link_);
+    panels_.advFunction = advFunctionRunner_.get();
+
+    // Slider dialog (CSliderParamDlg): top-level owned by this window, hidden.
+    panels_.slider = new CSliderParamDlg(this);
+
+    // Keypad tool (CKeyBoardDlg): top-level without owner; it shows itself when
+    // it opens a keypad, so it starts after the initial layout has placed the rest.
+    auto keypad = std::make_unique<CKeyBoardDlg>(link_->Platform(), [this](int delta) {
+        if (panels_.keyPanel != nullptr)
+            panels_.keyPanel->AddWheelDelta(delta);
+    });
+    CKeyBoardDlg* keypadTool = keypad.get();
+    panels_.keypadTool = std::move(keypad);
+    afterLayout_ = [keypadTool] { keypadTool->Create(); };
+
+    // Edge buttons (CRetractButtonDlg): children of the work view, hidden.
+    panels_.topEdge = MakeEdgeButton(work, CRetractButtonDlg::Horizontal, EDGE_CODE_TOP);
+    panels_.leftEdge = MakeEdgeButton(work, CRetractButtonDlg::Vertical, EDGE_CODE_LEFT);
+
+    // Tool bar (CLockDlg): floating, owned by this window.
+    auto* toolBar = new CLockDlg(this);
+    toolBar->ApplyLanguage(language_);
+    panels_.toolBar = toolBar;
+
+    // Layout: places the panels and handles the display-mode commands.
+    layout_ = std::make_unique<MainLayout>(*this, panels_);
+}
+
+QWidget* CTavikDlg::CreateDataWindow()
+{
+    // Real-time data window (CRealTimeOutputDlg): owned by this window.
+    return new CRealTimeOutputDlg(link_->RawHook(), dialogs_, this);
+}
+
+}  // namespace tavik

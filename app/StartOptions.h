@@ -1,0 +1,21 @@
+#pragma once
+// Tavik's command line; the program has no other configuration.
+
+#include <QString>
+#include <QStringList>
+
+namespace tavik {
+
+struct StartOptions {
+    bool help = false;
+    bool simulate = false;        // run on the simulated tablet
+    QString snapshotPath;         // render the main window to this PNG and exit
+    int snapshotAfterMs = 1500;   // ... this long after start
+};
+
+// False with a one-line reason in error when the arguments are not understood.
+bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QString& error);
+
+QString StartOptionsHelp();
+
+}  // namespace tavik

@@ -1,0 +1,46 @@
+// tavik: the pen tablet tester's executable.
+
+#include "CTavikApp.h"
+#include "StartOptions.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+bool HasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    tavik::StartOptions options;
+    QString error;
+    if (!tavik::ParseStartOptions(arguments, options, error)) {
+        std::fprintf(stderr, "tavik: %s\n%s", qPrintable(error), qPrintable(tavik::StartOptionsHelp()));
+        return 2;
+    }
+    if (options.help) {
+        std::printf("%s", qPrintable(tavik::StartOptionsHelp()));
+        return 0;
+    }
+    if (!HasDisplay()) {
+        if (options.snapshotPath.isEmpty()) {
+            std::fprintf(stderr, "tavik: no display (DISPLAY and WAYLAND_DISPLAY are unset): start it under "
+                                 "xvfb-run, or render the window headless with --snapshot FILE\n");
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    tavik::CTavikApp tavik(options);
+    return tavik.InitInstance();
+}

@@ -1,0 +1,91 @@
+// Runs the tavik executable headless and checks the window it renders.
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+#ifdef TAVIK_EXECUTABLE
+
+struct RunResult {
+    int exitCode = -1;
+    QString errors;
+};
+
+RunResult RunTavik(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+TEST(SnapshotEndToEnd, SimulatedRunRendersTheWindow)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath("window.png");
+    const RunResult run = RunTavik(TAVIK_EXECUTABLE, {"--simulate", "--snapshot", png, "--after", "300"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(843, 598));
+    EXPECT_EQ(image.text("Title"), "Tavik 2.2");
+}
+
+TEST(SnapshotEndToEnd, LanguageFileBesideTheExecutableTitlesTheWindow)
+{
+    QTemporaryDir dir;
+    const QString exe = dir.filePath("tavik");
+    ASSERT_TRUE(QFile::copy(TAVIK_EXECUTABLE, exe));
+    QFile lang(dir.filePath("lang_default.xml"));
+    ASSERT_TRUE(lang.open(QIODevice::WriteOnly));
+    lang.write("<lang><MainDlg><title>\xE6\x95\xB0\xE4\xBD\x8D\xE6\x9D\xBF</title></MainDlg></lang>");
+    lang.close();
+    const QString png = dir.filePath("window.png");
+    const RunResult run = RunTavik(exe, {"--simulate", "--snapshot", png, "--after", "0"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(QImage(png).text("Title"), QString::fromUtf8("数位板"));
+}
+
+TEST(SnapshotEndToEnd, WithoutDisplayOrSnapshotSaysWhatToDo)
+{
+    const RunResult run = RunTavik(TAVIK_EXECUTABLE, {"--simulate"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains("xvfb-run")) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("--snapshot")) << run.errors.toStdString();
+}
+
+TEST(SnapshotEndToEnd, BadOptionsAndHelp)
+{
+    for (const QStringList& args : {QStringList{"--bogus"}, QStringList{"--snapshot"},
+                                    QStringList{"--snapshot", "x.png", "--after", "soon"},
+                                    QStringList{"--after", "10"}}) {
+        EXPECT_EQ(RunTavik(TAVIK_EXECUTABLE, args).exitCode, 2) << args.join(' ').toStdString();
+    }
+    QProcess help;
+    help.start(TAVIK_EXECUTABLE, {"--help"});
+    ASSERT_TRUE(help.waitForFinished(10000));
+    EXPECT_EQ(help.exitCode(), 0);
+    const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
+    for (const char* option : {"--simulate", "--snapshot", "--after", "--help"})
+        EXPECT_TRUE(text.contains(option)) << option;
+}
+
+#endif
+
+}  // namespace
