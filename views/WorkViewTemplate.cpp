@@ -11,7 +11,7 @@ namespace {
 
 enum class ControlStyle { Value, LabelLeft, LabelRight };
 
-struct ControlSpec {
+struct ControlEntry {
     int id;  // 0: a label without id
     const char* text;
     int x, y, w, h;  // dialog units
@@ -20,7 +20,7 @@ struct ControlSpec {
 };
 
 // The static controls of the canvas, in creation order.
-const ControlSpec kControls[] = {
+const ControlEntry kControls[] = {
     {IDC_X_VALUE, "0", 103, 7, 33, 14, false, ControlStyle::Value},
     {IDC_Y_VALUE, "0", 103, 25, 33, 14, false, ControlStyle::Value},
     {IDC_PRESSURE_VALUE, "0", 79, 53, 33, 14, true, ControlStyle::Value},
@@ -74,14 +74,14 @@ WorkViewTemplate CreateWorkViewTemplate(QWidget& canvas)
     group->setGeometry(DluRect(7, 64, 167, 146));
     group->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    for (const ControlSpec& spec : kControls) {
-        auto* label = new QLabel(QString::fromUtf8(spec.text), &canvas);
-        label->setGeometry(DluRect(spec.x, spec.y, spec.w, spec.h));
+    for (const ControlEntry& entry : kControls) {
+        auto* label = new QLabel(QString::fromUtf8(entry.text), &canvas);
+        label->setGeometry(DluRect(entry.x, entry.y, entry.w, entry.h));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);  // statics: presses reach the canvas
         label->setWordWrap(true);
-        label->setAlignment((spec.style == ControlStyle::LabelRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+        label->setAlignment((entry.style == ControlStyle::LabelRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
         QPalette palette = label->palette();
-        if (spec.style == ControlStyle::Value) {
+        if (entry.style == ControlStyle::Value) {
             label->setFont(valueFont);
             label->setAutoFillBackground(true);
             palette.setColor(QPalette::Window, Qt::white);
@@ -90,10 +90,10 @@ WorkViewTemplate CreateWorkViewTemplate(QWidget& canvas)
             palette.setColor(QPalette::WindowText, kLabelTextColour);
         }
         label->setPalette(palette);
-        label->setVisible(spec.shown);
-        if (spec.id != 0) {
-            label->setObjectName(QString::number(spec.id));
-            result.labels[spec.id] = label;
+        label->setVisible(entry.shown);
+        if (entry.id != 0) {
+            label->setObjectName(QString::number(entry.id));
+            result.labels[entry.id] = label;
         }
     }
     return result;
