@@ -23,6 +23,8 @@ int CTavikApp::InitInstance()
         std::fprintf(stderr, "%s\n", backend.note.c_str());
     auto link = TabletLink::Create(backend.platform);
     link->SetScreenMetrics(std::make_shared<QtScreenMetrics>());
+    if (backend.injector)
+        link->SetPointerInjector(backend.injector);
 
     CTavikDlg::Options dialogOptions;
     dialogOptions.link = link;

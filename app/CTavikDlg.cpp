@@ -48,6 +48,14 @@ CTavikDlg::CTavikDlg(Options options, QWidget* parent)
 CTavikDlg::~CTavikDlg()
 {
     Shutdown();
+    // Panels may still refer to the link (the data window's raw-report hook),
+    // so they go before the members that keep the link alive.
+    layout_.reset();
+    advFunctionRunner_.reset();
+    panels_.keypadTool.reset();
+    const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    panels_ = MainPanels{};
+    qDeleteAll(children);
     if (g_mainDlg == this)
         g_mainDlg = nullptr;
 }

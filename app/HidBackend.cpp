@@ -4,6 +4,7 @@
 
 #if __has_include("link/platform/linux/LinuxHidPlatform.h")
 #include "link/platform/linux/LinuxHidPlatform.h"
+#include "link/platform/linux/PointerInjectorFactory.h"
 #define TAVIK_LINUX_BACKEND 1
 #endif
 #if __has_include("link/platform/sim/SimHidPlatform.h")
@@ -22,6 +23,7 @@ HidBackendChoice MakeHidBackend(bool simulate)
 #ifdef TAVIK_LINUX_BACKEND
     if (!simulate) {
         choice.platform = std::make_shared<LinuxHidPlatform>();
+        choice.injector = CreatePointerInjector();
         return choice;
     }
 #endif

@@ -250,3 +250,28 @@ TEST_F(MainWindow, LanguageFileTitle)
 
 }  // namespace
 }  // namespace tavik
+
+namespace tavik {
+namespace {
+
+using DataWindow = test::MainWindowFixture;
+
+TEST_F(DataWindow, ShowDataMakesTheDataWindowOnce)
+{
+    CTavikDlg& dlg = Open();
+    EXPECT_EQ(dlg.Panels().dataWindow, nullptr);
+    PostMainCommand(&dlg, CMD_SHOW_DATA);
+    test::DeliverPosted();
+    QWidget* data = dlg.Panels().dataWindow;
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->isVisible());
+    PostMainCommand(&dlg, CMD_SHOW_DATA);
+    test::DeliverPosted();
+    EXPECT_EQ(dlg.Panels().dataWindow, data);
+    EXPECT_TRUE(data->isVisible());
+    // The window holds the link's raw-report hook; closing the main window
+    // (the fixture holds no other reference to the link) must release it first.
+}
+
+}  // namespace
+}  // namespace tavik
