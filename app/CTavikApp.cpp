@@ -3,6 +3,7 @@
 #include "CTavikDlg.h"
 #include "HidBackend.h"
 #include "QtScreenMetrics.h"
+#include "WindowSnapshot.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -34,7 +35,7 @@ int CTavikApp::InitInstance()
         dialog.OnInitDialog();
         if (!options_.snapshotPath.isEmpty()) {
             QTimer::singleShot(options_.snapshotAfterMs, &dialog, [&] {
-                QImage image = dialog.grab().toImage();
+                QImage image = RenderWithOwnedWindows(dialog);
                 image.setText(QStringLiteral("Title"), dialog.windowTitle());
                 if (!image.save(options_.snapshotPath, "PNG")) {
                     std::fprintf(stderr, "tavik: cannot write the snapshot to %s\n",
