@@ -1,0 +1,98 @@
+// The simulated tablet through the real session, reader, decoder, queue,
+// dispatcher and main window into the work view.
+#include "CMainWorkViewDlg.h"
+#include "CTavikDlg.h"
+
+#include "link/TabletLink.h"
+#include "link/platform/sim/SimHidPlatform.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tavik::test {
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+TEST(WorkViewEndToEnd, SimulatedStrokeReachesTheCanvasAndIdentityTheRows)
+{
+    constexpr std::uint8_t kHover = 0xA0;
+    constexpr std::uint8_t kTouch = 0xA1;
+    SimTabletConfig config;
+    config.reportsPerSecond = 2000;
+    config.echoEvery = 0;
+    config.loop = false;
+    auto platform = std::make_shared<SimHidPlatform>(config, false);
+    platform->Tablet().SetSilent(true);
+
+    QTemporaryDir exeDir;
+    CTavikDlg::Options options;
+    options.link = TabletLink::Create(platform);
+    options.executablePath = exeDir.filePath("tavik");
+    options.cursorEmulation = false;
+    CTavikDlg dlg(options);
+    dlg.OnInitDialog();
+    dlg.show();
+    QCoreApplication::processEvents();
+    auto* view = dynamic_cast<CMainWorkViewDlg*>(dlg.Panels().workView);
+    ASSERT_NE(view, nullptr);
+
+    // The tablet area covers the canvas exactly: tablet units scale to canvas pixels.
+    const QSize canvas = view->size();
+    ASSERT_GT(canvas.width(), 300);
+    ASSERT_GT(canvas.height(), 200);
+    view->PinScreen(canvas, QPoint(0, 0));
+    const SimGeometry geometry = config.geometry;
+    auto tabletX = [&](int px) { return static_cast<std::int32_t>((px + 0.5) * geometry.maxX / canvas.width()); };
+    auto tabletY = [&](int px) { return static_cast<std::int32_t>((px + 0.5) * geometry.maxY / canvas.height()); };
+
+    // A horizontal stroke at canvas row 150 from x 200 to 300.
+    const std::size_t length = config.inputReportLength;
+    std::vector<SimReport> script;
+    script.push_back(SimPenReport(kHover, tabletX(200), tabletY(150), 0, length));
+    for (int x = 200; x <= 300; x += 5)
+        script.push_back(SimPenReport(kTouch, tabletX(x), tabletY(150), 4000, length));
+    script.push_back(SimPenReport(kHover, tabletX(300), tabletY(150), 0, length));
+    platform->Tablet().SetScript(script);
+    platform->Tablet().SetSilent(false);
+    ASSERT_TRUE(platform->Tablet().WaitScriptEnd(std::chrono::milliseconds(5000)));
+
+    const auto strokeDrawn = [&] {
+        const QImage layer = view->LayerCopy();
+        for (int x = 205; x < 300; x += 10) {
+            if (layer.pixel(x, 150) != qRgb(255, 0, 0))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(WaitFor(strokeDrawn));
+    // Drawn, and emptied again by the lift report's pressure of 0.
+    EXPECT_EQ(view->PressureBar().BarHeight(), 0);
+
+    const std::pair<int, const char*> rows[] = {
+        {IDC_DEVICE_NAME, "Tavik Simulated Pen Tablet"},
+        {IDC_VENDOR_ID, "6c1e"},  // as the interface path spells it
+        {IDC_MAX_PRESSURE, "  8191   0X1FFF"},
+        {IDC_FIRMWARE_VERSION, "1.02.0120"},
+        {IDC_DATE, "2024-05-01"},
+    };
+    for (const auto& [id, text] : rows)
+        EXPECT_EQ(view->Control(id)->text(), QString::fromUtf8(text)) << id;
+}
+
+}  // namespace
+}  // namespace tavik::test
