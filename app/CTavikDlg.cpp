@@ -51,7 +51,6 @@ CTavikDlg::~CTavikDlg()
     // Panels may still refer to the link (the data window's raw-report hook),
     // so they go before the members that keep the link alive.
     layout_.reset();
-    advFunctionRunner_.reset();
     panels_.keypadTool.reset();
     const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     panels_ = MainPanels{};

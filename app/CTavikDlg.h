@@ -117,7 +117,6 @@ private:
     LanguageFile language_;
     MainPanels panels_;
     std::unique_ptr<IMainLayout> layout_;
-    std::unique_ptr<IAdvFunction> advFunctionRunner_;
     std::function<void()> afterLayout_;  // starts the panels that place themselves
     std::unique_ptr<TabletSession> session_;
     std::unique_ptr<HotPlugWatcher> watcher_;

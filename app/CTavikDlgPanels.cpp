@@ -21,29 +21,6 @@ namespace tavik {
 
 namespace {
 
-// Runs the descriptor dialog with the link's platform and open tablet.
-class AdvFunctionRunner final : public IAdvFunction {
-public:
-    AdvFunctionRunner(CAdvFunctionDlg& dialog, std::shared_ptr<TabletLink> link)
-        : dialog_(dialog), link_(std::move(link))
-    {
-    }
-
-    void RunModal(TabletSession*) override
-    {
-        std::weak_ptr<TabletLink> link = link_;
-        dialog_.SetSession({&link_->Platform(), [link] {
-                                const auto l = link.lock();
-                                return l ? l->OpenDevice() : nullptr;
-                            }});
-        dialog_.DoModal();
-    }
-
-private:
-    CAdvFunctionDlg& dialog_;
-    std::shared_ptr<TabletLink> link_;
-};
-
 CRetractButtonDlg* MakeEdgeButton(QWidget* workView, int shape, int edgeCode)
 {
     auto* button = new CRetractButtonDlg(workView);
@@ -73,9 +50,7 @@ void CTavikDlg::CreatePanels()
     panels_.keyPanel = keys;
 
     // Advanced function dialog (CAdvFunctionDlg): modal, run by CMD_ADVANCE.
-    auto* advanced = new CAdvFunctionDlg(dialogs_, this);
-    advFunctionRunner_ = std::make_unique<AdvFunctionRunner>(*advanced, link_);
-    panels_.advFunction = advFunctionRunner_.get();
+    panels_.advFunction = new CAdvFunctionDlg(dialogs_, this);
 
     // Slider dialog (CSliderParamDlg): top-level owned by this window, hidden.
     panels_.slider = new CSliderParamDlg(this);

@@ -9,6 +9,9 @@
 #endif
 #if __has_include("link/platform/sim/SimHidPlatform.h")
 #include "link/platform/sim/SimHidPlatform.h"
+#include "link/platform/sim/SimScript.h"
+
+#include <chrono>
 #define TAVIK_SIM_BACKEND 1
 #endif
 
@@ -25,7 +28,10 @@ HidBackendChoice MakeHidBackend(bool simulate)
     }
 #endif
 #ifdef TAVIK_SIM_BACKEND
-    choice.platform = std::make_shared<SimHidPlatform>();
+    auto sim = std::make_shared<SimHidPlatform>();
+    // The simulated keypad plays its keys and wheel so the keypad tool has something to show.
+    sim->Keypad().SetDemo(BuildKeypadScript(sim->Keypad().Config().inputReportLength), std::chrono::milliseconds(250));
+    choice.platform = sim;
     choice.simulated = true;
     if (!simulate)
         choice.note = "tavik: no tablet backend is built into this version; running on the simulated tablet";

@@ -37,7 +37,7 @@ public:
     const HotPlugNotice notice;
 };
 
-} // namespace
+}  // namespace
 
 CKeyBoardDlg::CKeyBoardDlg(HidPlatform& platform, WheelTarget wheel)
     : QWidget(nullptr,
@@ -201,4 +201,4 @@ void CKeyBoardDlg::keyPressEvent(QKeyEvent* e)
     }
 }
 
-} // namespace tavik
+}  // namespace tavik

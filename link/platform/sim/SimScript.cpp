@@ -131,4 +131,4 @@ std::vector<SimReport> BuildKeypadScript(std::size_t length)
     return script;
 }
 
-} // namespace tavik
+}  // namespace tavik
