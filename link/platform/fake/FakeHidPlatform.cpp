@@ -1,5 +1,7 @@
 #include "FakeHidPlatform.h"
 
+#include "platform/QueuedHotPlugMonitor.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -149,45 +151,7 @@ private:
     bool interrupted_ = false;  // guarded by state_->mutex_
 };
 
-class FakeHidPlatform::Monitor final : public HotPlugMonitor {
-public:
-    void Deliver(const HotPlugNotice& notice)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            notices_.push_back(notice);
-        }
-        changed_.notify_all();
-    }
-
-    std::optional<HotPlugNotice> WaitNotice() override
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return woken_ || !notices_.empty(); });
-        if (woken_) {
-            woken_ = false;
-            return std::nullopt;
-        }
-        HotPlugNotice notice = std::move(notices_.front());
-        notices_.pop_front();
-        return notice;
-    }
-
-    void Wake() override
-    {
-        {
-            std::lock_guard lock(mutex_);
-            woken_ = true;
-        }
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<HotPlugNotice> notices_;
-    bool woken_ = false;
-};
+class FakeHidPlatform::Monitor final : public QueuedHotPlugMonitor {};
 
 std::shared_ptr<FakeDeviceState> FakeHidPlatform::AddInterface(const std::string& hardwareId, const std::string& path)
 {

@@ -1,50 +1,14 @@
 #include "SimHidPlatform.h"
 
+#include "platform/QueuedHotPlugMonitor.h"
+
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 
 namespace tavik {
 
-class SimHidPlatform::Monitor final : public HotPlugMonitor {
-public:
-    void Deliver(const HotPlugNotice& notice)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            notices_.push_back(notice);
-        }
-        changed_.notify_all();
-    }
-
-    std::optional<HotPlugNotice> WaitNotice() override
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return woken_ || !notices_.empty(); });
-        if (woken_) {
-            woken_ = false;
-            return std::nullopt;
-        }
-        HotPlugNotice notice = std::move(notices_.front());
-        notices_.pop_front();
-        return notice;
-    }
-
-    void Wake() override
-    {
-        {
-            std::lock_guard lock(mutex_);
-            woken_ = true;
-        }
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<HotPlugNotice> notices_;
-    bool woken_ = false;
-};
+class SimHidPlatform::Monitor final : public QueuedHotPlugMonitor {};
 
 SimHidPlatform::SimHidPlatform(SimTabletConfig tablet, bool withKeypad)
     : tablet_(std::make_shared<SimTablet>(tablet)), keypad_(std::make_shared<SimKeypad>()), keypadPresent_(withKeypad)
