@@ -2,6 +2,7 @@
 
 #include "CTavikDlg.h"
 #include "HidBackend.h"
+#include "Messages.h"
 #include "QtScreenMetrics.h"
 #include "WindowSnapshot.h"
 
@@ -33,6 +34,10 @@ int CTavikApp::InitInstance()
     {
         CTavikDlg dialog(dialogOptions);
         dialog.OnInitDialog();
+        // The simulated strokes sweep the pressure up and down; the pressure
+        // line shows that in the stroke width, as if chosen from the menu.
+        if (backend.simulated)
+            dialog.OnMainCommand(CMD_PRESSURE_LINE, 0);
         if (!options_.snapshotPath.isEmpty()) {
             QTimer::singleShot(options_.snapshotAfterMs, &dialog, [&] {
                 QImage image = RenderWithOwnedWindows(dialog);

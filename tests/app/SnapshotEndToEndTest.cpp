@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 #ifdef TAVIK_EXECUTABLE
@@ -39,12 +41,40 @@ TEST(SnapshotEndToEnd, SimulatedRunRendersTheWindow)
 {
     QTemporaryDir dir;
     const QString png = dir.filePath("window.png");
-    const RunResult run = RunTavik(TAVIK_EXECUTABLE, {"--simulate", "--snapshot", png, "--after", "300"});
+    const RunResult run = RunTavik(TAVIK_EXECUTABLE, {"--simulate", "--snapshot", png, "--after", "1000"});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    const QImage image(png);
+    const QImage image = QImage(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(843, 598));
     EXPECT_EQ(image.text("Title"), "Tavik 2.2");
+
+    // The simulated tablet holds two express keys while it draws: the key
+    // panel on the left shows them lit.
+    int litKeyPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < 128; ++x)
+            litKeyPixels += image.pixel(x, y) == qRgb(0, 240, 0);
+    }
+    EXPECT_GT(litKeyPixels, 2 * 30 * 10);
+
+    // It starts in the pressure-line mode, so its strokes, whose pressure
+    // rises and falls, are drawn in the pen colour at more than one width.
+    int thinnest = image.height();
+    int thickest = 0;
+    for (int x = 130; x < image.width() - 10; ++x) {
+        int run = 0;
+        for (int y = 0; y <= image.height(); ++y) {
+            if (y < image.height() && image.pixel(x, y) == qRgb(255, 0, 0)) {
+                ++run;
+            } else if (run > 0) {
+                thinnest = std::min(thinnest, run);
+                thickest = std::max(thickest, run);
+                run = 0;
+            }
+        }
+    }
+    EXPECT_LE(thinnest, 2);
+    EXPECT_GE(thickest, 4);
 }
 
 TEST(SnapshotEndToEnd, LanguageFileBesideTheExecutableTitlesTheWindow)

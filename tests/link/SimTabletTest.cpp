@@ -94,6 +94,8 @@ TEST_P(SimEndToEnd, TheWholeScriptReachesAListenerInOrder)
         expectedKeys.emplace_back(1 << k, 1);
         expectedKeys.emplace_back(-1, 0);
     }
+    expectedKeys.emplace_back(0x12, 1);  // K2 + K5 held through the strokes
+    expectedKeys.emplace_back(-1, 0);
     EXPECT_EQ(keys, expectedKeys);
     EXPECT_EQ(wheel, (std::vector<int>{1, 1, -1, -1, 1, -1}));
 

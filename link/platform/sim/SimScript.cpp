@@ -49,12 +49,21 @@ SimReport SimEchoRequest(const std::uint8_t (&bytes)[6], std::size_t length)
 std::vector<SimReport> BuildTabletScript(const SimGeometry& g, std::size_t length)
 {
     constexpr std::uint8_t kHover = 0xA0, kTouch = 0xA1, kBarrel = 0xA2, kBarrelTouch = 0xA3, kLeave = 0xC0;
+    constexpr std::uint32_t kHeldChord = (1u << 1) | (1u << 4);
     constexpr int kStrokes = 5;
     constexpr int kPointsPerStroke = 80;
     std::vector<SimReport> script;
     auto pen = [&](std::uint8_t status, std::int32_t x, std::int32_t y, int pressure = 0) {
         script.push_back(SimPenReport(status, x, y, pressure, length));
     };
+
+    // Express keys K1..K8, each down and up; then K2 and K5 pressed together
+    // and held through the strokes, as an operator holding a modifier would.
+    for (int k = 0; k < 8; ++k) {
+        script.push_back(SimKeyReport(1u << k, 0x00, length));
+        script.push_back(SimKeyReport(0, 0x00, length));
+    }
+    script.push_back(SimKeyReport(kHeldChord, 0x00, length));
 
     // Hover in from the middle towards the first stroke's start.
     for (int i = 0; i < 10; ++i)
@@ -90,11 +99,8 @@ std::vector<SimReport> BuildTabletScript(const SimGeometry& g, std::size_t lengt
     for (int i = 0; i < 3; ++i)
         pen(kLeave, 0, 0);
 
-    // Express keys K1..K8, each down and up.
-    for (int k = 0; k < 8; ++k) {
-        script.push_back(SimKeyReport(1u << k, 0x00, length));
-        script.push_back(SimKeyReport(0, 0x00, length));
-    }
+    // The chord held while drawing is let go.
+    script.push_back(SimKeyReport(0, 0x00, length));
 
     // Wheel: a forward cycle (two +1 steps), a backward cycle (two -1 steps),
     // then one relative step each way.

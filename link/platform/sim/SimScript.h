@@ -25,9 +25,10 @@ SimReport SimKeyReport(std::uint32_t keyBits, std::uint8_t wheel, std::size_t le
 // An echo request carrying six bytes at 10..15 (`length` must be at least 16).
 SimReport SimEchoRequest(const std::uint8_t (&bytes)[6], std::size_t length);
 
-// Hover in; touch down; strokes that sweep the whole area with rising and
-// falling pressure; the first barrel button, touching and hovering; lift;
-// Leave reports; express keys K1-K8 down and up; wheel steps both ways.
+// Express keys K1-K8 down and up, then K2+K5 held; hover in; touch down;
+// strokes that sweep the whole area with rising and falling pressure; the
+// first barrel button, touching and hovering; lift; Leave reports; the held
+// keys let go; wheel steps both ways.
 std::vector<SimReport> BuildTabletScript(const SimGeometry& geometry, std::size_t length);
 
 // The keypad's demonstration: each key of the three-by-three grid and the small
