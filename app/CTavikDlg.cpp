@@ -1,4 +1,5 @@
 #include "CTavikDlg.h"
+#include "ThreadHandOff.h"
 
 #include "DialogUnits.h"
 #include "Messages.h"
@@ -125,6 +126,7 @@ void CTavikDlg::OnSysCommand(int command)
 
 bool CTavikDlg::event(QEvent* e)
 {
+    HandOffReceived();
     switch (static_cast<int>(e->type())) {
     case UM_MAIN_COMMAND: {
         const auto* m = static_cast<WindowMessage*>(e);
@@ -391,17 +393,14 @@ void CTavikDlg::PostClear()
 
 void CTavikDlg::DockHiddenKeyPanel()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            QWidget* keys = panels_.keyPanel ? panels_.keyPanel->Widget() : nullptr;
-            if (keys == nullptr || keys->isVisible())
-                return;
-            keys->show();
-            keys->setGeometry(-keys->width(), 0, keys->width(), keys->height() - 68);
-            Relayout();
-        },
-        Qt::QueuedConnection);
+    PostCall(this, [this] {
+        QWidget* keys = panels_.keyPanel ? panels_.keyPanel->Widget() : nullptr;
+        if (keys == nullptr || keys->isVisible())
+            return;
+        keys->show();
+        keys->setGeometry(-keys->width(), 0, keys->width(), keys->height() - 68);
+        Relayout();
+    });
 }
 
 std::int32_t OnConnectionChange(ConnectionRecord record)

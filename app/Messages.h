@@ -4,6 +4,8 @@
 // QCoreApplication::postEvent: thread-safe, delivered in posting order on the
 // receiver's (GUI) thread. Receivers handle them in QObject::event / customEvent.
 
+#include "ThreadHandOff.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -74,7 +76,7 @@ private:
 inline void PostWindowMessage(QObject* target, int message, std::intptr_t wParam = 0, std::intptr_t lParam = 0)
 {
     if (target != nullptr)
-        QCoreApplication::postEvent(target, new WindowMessage(message, wParam, lParam));
+        PostEvent(target, new WindowMessage(message, wParam, lParam));
 }
 
 inline void PostMainCommand(QObject* mainWindow, int command, std::intptr_t lParam = 0)

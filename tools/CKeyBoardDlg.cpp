@@ -1,4 +1,5 @@
 #include "CKeyBoardDlg.h"
+#include "ThreadHandOff.h"
 
 #include "DialogUnits.h"
 #include "KeypadLayout.h"
@@ -107,7 +108,7 @@ bool CKeyBoardDlg::StartKeypad(const std::string& path)
     params.inputLength = keypad_->caps.inputReportByteLength;
     params.control = readerControl_;
     // Posted, never called: the GUI thread may be waiting for this reader.
-    params.onKey = [this](int key) { QCoreApplication::postEvent(this, new KeypadKeyEvent(key)); };
+    params.onKey = [this](int key) { PostEvent(this, new KeypadKeyEvent(key)); };
     reader_ = std::thread([params] { RunKeypadReader(params); });
     return true;
 }
@@ -162,12 +163,13 @@ void CKeyBoardDlg::RunHotPlug()
         std::optional<HotPlugNotice> notice = monitor_->WaitNotice();
         if (!notice)
             break;
-        QCoreApplication::postEvent(this, new KeypadDeviceEvent(std::move(*notice)));
+        PostEvent(this, new KeypadDeviceEvent(std::move(*notice)));
     }
 }
 
 bool CKeyBoardDlg::event(QEvent* e)
 {
+    HandOffReceived();
     if (e->type() == static_cast<QEvent::Type>(UM_KEYPAD_KEY)) {
         ShowKeyHighlight(static_cast<KeypadKeyEvent*>(e)->index);
         return true;

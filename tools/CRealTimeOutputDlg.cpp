@@ -1,4 +1,5 @@
 #include "CRealTimeOutputDlg.h"
+#include "ThreadHandOff.h"
 
 #include "RawReportEvent.h"
 #include "RawReportPoster.h"
@@ -339,6 +340,7 @@ std::optional<std::string> CRealTimeOutputDlg::ChooseLocation()
 
 bool CRealTimeOutputDlg::event(QEvent* event)
 {
+    HandOffReceived();
     if (event->type() == static_cast<QEvent::Type>(UM_RAW_REPORT)) {
         const auto& bytes = static_cast<RawReportEvent*>(event)->bytes;
         OnRawReport(bytes.data(), static_cast<std::int32_t>(bytes.size()));

@@ -1,4 +1,5 @@
 #include "RawReportPoster.h"
+#include "ThreadHandOff.h"
 
 #include "RawReportEvent.h"
 
@@ -22,7 +23,7 @@ int RawReportPoster::Post(const std::uint8_t* report, std::int32_t length)
     auto event = std::make_unique<RawReportEvent>(report, length);
     std::lock_guard lock(mutex_);
     if (receiver_ != nullptr)
-        QCoreApplication::postEvent(receiver_, event.release());
+        PostEvent(receiver_, event.release());
     return 0;
 }
 

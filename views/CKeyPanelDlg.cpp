@@ -1,4 +1,5 @@
 #include "CKeyPanelDlg.h"
+#include "ThreadHandOff.h"
 
 #include "DialogUnits.h"
 #include "LanguageFile.h"
@@ -178,7 +179,7 @@ void CKeyPanelDlg::noteChange(unsigned change)
     if (QThread::currentThread() == thread())
         applyChanges();
     else if (before == 0)
-        QMetaObject::invokeMethod(this, [this] { applyChanges(); }, Qt::QueuedConnection);
+        PostCall(this, [this] { applyChanges(); });
 }
 
 void CKeyPanelDlg::applyChanges()

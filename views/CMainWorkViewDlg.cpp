@@ -1,4 +1,5 @@
 #include "CMainWorkViewDlg.h"
+#include "ThreadHandOff.h"
 
 #include "DeviceRowFormat.h"
 #include "DrawingModes.h"
@@ -110,17 +111,17 @@ void CMainWorkViewDlg::PostControlText(int id, QString text)
         SetControlText(id, text);
         return;
     }
-    QMetaObject::invokeMethod(
-        this, [this, id, text = std::move(text)] { SetControlText(id, text); }, Qt::QueuedConnection);
+    PostCall(this, [this, id, text = std::move(text)] { SetControlText(id, text); });
 }
 
 void CMainWorkViewDlg::PostValueUpdate(int id, const char* text)
 {
-    QCoreApplication::postEvent(this, new ValueUpdateMessage(id, QString::fromLatin1(text)));
+    PostEvent(this, new ValueUpdateMessage(id, QString::fromLatin1(text)));
 }
 
 bool CMainWorkViewDlg::event(QEvent* event)
 {
+    HandOffReceived();
     if (event->type() == static_cast<QEvent::Type>(UM_VALUE_UPDATE)) {
         // Other messages of the same number carry no text and change nothing.
         if (const auto* message = dynamic_cast<const ValueUpdateMessage*>(event)) {
@@ -263,7 +264,7 @@ void CMainWorkViewDlg::ShowDeviceInfo(const TabletInfo& info)
     if (QThread::currentThread() == thread()) {
         ApplyDeviceTexts(info);
     } else {
-        QMetaObject::invokeMethod(this, [this, info] { ApplyDeviceTexts(info); }, Qt::QueuedConnection);
+        PostCall(this, [this, info] { ApplyDeviceTexts(info); });
     }
     // The main window repaints the canvas with the new record.
     Clear();
@@ -334,7 +335,7 @@ void CMainWorkViewDlg::MarkDirtyLocked(const QRect& rect)
     if (repaintPending_)
         return;
     repaintPending_ = true;
-    QMetaObject::invokeMethod(this, [this] { StartRepaint(); }, Qt::QueuedConnection);
+    PostCall(this, [this] { StartRepaint(); });
 }
 
 void CMainWorkViewDlg::MarkBarDirty()

@@ -1,4 +1,5 @@
 #include "CPressureRingDlg.h"
+#include "ThreadHandOff.h"
 
 #include "DrawingModes.h"
 #include "ScreenMapping.h"
@@ -30,7 +31,7 @@ void CPressureRingDlg::UpdateRing(std::uint32_t pressure, std::uint32_t maxPress
     const int w = kSize;
     const int h = kSize;
     if (pressure == 0) {
-        QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);
+        PostCall(this, [this] { hide(); });
         return;
     }
     // p / 0 has no ring size; such a call changes nothing.
@@ -60,14 +61,11 @@ void CPressureRingDlg::UpdateRing(std::uint32_t pressure, std::uint32_t maxPress
     std::swap(surface_, image_);
 
     const QPoint topLeft(x - w / 2, y - h / 2);
-    QMetaObject::invokeMethod(
-        this,
-        [this, topLeft] {
-            move(topLeft);
-            show();
-            update();
-        },
-        Qt::QueuedConnection);
+    PostCall(this, [this, topLeft] {
+        move(topLeft);
+        show();
+        update();
+    });
 }
 
 QImage CPressureRingDlg::Surface() const
