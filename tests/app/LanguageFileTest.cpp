@@ -106,15 +106,16 @@ TEST(LanguageFile, NothingLoadedGivesNull)
 TEST(LanguageFile, MalformedAndHostileFilesLoadNothing)
 {
     std::string deep;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 100000; ++i)
         deep += "<a>";
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 100000; ++i)
         deep += "</a>";
     const std::string laughs = R"(<?xml version="1.0"?>
 <!DOCTYPE r [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]>
 <r><MainDlg><title>&b;</title></MainDlg></r>)";
     const std::string cases[] = {
         "",                                                   // empty
+        "\xEF\xBB\xBF",                                          // a byte order mark only
         "just text",                                          // no root element
         "<!-- only a comment -->",                            // no root element
         "<r><MainDlg><title>x</MainDlg></r>",                 // mismatched tags
@@ -131,6 +132,16 @@ TEST(LanguageFile, MalformedAndHostileFilesLoadNothing)
     }
 }
 
+// A character reference beyond Unicode is not a character: it contributes
+// nothing to its text, and the keys around it are unaffected.
+TEST(LanguageFile, OutOfRangeCharacterReference)
+{
+    LanguageFile lang;
+    ASSERT_TRUE(lang.LoadLanguageText("<r><S><a>&#x8888888888;</a><b>ok</b></S></r>"));
+    EXPECT_EQ(Lookup(lang, "S", "a"), "");
+    EXPECT_EQ(Lookup(lang, "S", "b"), "ok");
+}
+
 TEST(LanguageFile, LoadsFromAFileAndRejectsAHugeOne)
 {
     QTemporaryDir dir;
@@ -140,7 +151,7 @@ TEST(LanguageFile, LoadsFromAFileAndRejectsAHugeOne)
     {
         std::ofstream out(huge);
         out << "<r>";
-        out << std::string(LanguageFile::kMaxFileBytes, ' ');
+        out << std::string(10 << 20, ' ');  // 10 MB
         out << "</r>";
     }
     LanguageFile lang;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,41 @@ TEST(ReportDecoderTest, PenFieldsAndHighCoordinateBytes)
         EXPECT_EQ(e.keyMask, 0);
         EXPECT_EQ(e.keyState, 0);
         EXPECT_EQ(e.virtualKey, 0);
+    }
+}
+
+// Bytes past the twelfth are never read: every status byte, under both pen
+// report ids, decodes to the same events from a 12-byte and a 4,096-byte report,
+// and never to more than one event per report.
+TEST(ReportDecoderTest, EveryStatusByteDecodesAlikeAtAnyLengthAndAllOnesIsIgnored)
+{
+    auto decodeAll = [](std::size_t length) {
+        Decoding d;
+        std::vector<TabletEvent> events;
+        for (std::uint8_t id : {0x02, 0x07}) {
+            for (int status = 0; status < 256; ++status) {
+                std::vector<std::uint8_t> report(length, 0);
+                const std::uint8_t head[] = {id, static_cast<std::uint8_t>(status), 0x34, 0x12, 0x78, 0x56, 0x2C, 0x21};
+                std::copy(std::begin(head), std::end(head), report.begin());
+                d.decoder.Decode(report);
+                std::size_t fromThisReport = 0;
+                for (auto e = d.queue.Pop(); e.kind != 0; e = d.queue.Pop(), ++fromThisReport)
+                    events.push_back(e);
+                EXPECT_LE(fromThisReport, 1u) << "status " << status;
+            }
+        }
+        return events;
+    };
+    const auto twelve = decodeAll(12);
+    EXPECT_FALSE(twelve.empty());
+    EXPECT_EQ(decodeAll(4096), twelve);
+
+    for (std::size_t length : {8u, 12u, 16u, 4096u}) {
+        Decoding d;
+        std::vector<std::uint8_t> allOnes(length, 0xFF);
+        d.decoder.Decode(allOnes);
+        EXPECT_EQ(d.queue.Pop().kind, 0) << length;
+        EXPECT_TRUE(d.sink.echoes.empty()) << length;
     }
 }
 

@@ -4,11 +4,14 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QTableView>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace tavik::test {
 namespace {
@@ -71,14 +74,36 @@ TEST_F(CaptureActionsTest, EmptyListOrCancelledChooserDoNothing)
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
+// A file the user may not write. Root may write any ordinary file, but not a
+// read-only sysfs attribute; empty when neither is available.
+std::string ReadOnlyPath(const QString& dir)
+{
+    if (::geteuid() != 0) {
+        const QString path = QDir(dir).filePath("read-only.txt");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.close();
+            file.setPermissions(QFile::ReadOwner);
+            return path.toStdString();
+        }
+        return {};
+    }
+    const char* attribute = "/sys/devices/system/cpu/online";
+    return ::access(attribute, F_OK) == 0 ? attribute : std::string();
+}
+
 TEST_F(CaptureActionsTest, OpenOrWriteFailureIsNeverReportedAsSaved)
 {
     Row({ 0x08, 0x80 });
     dlg->List()->selectAll();
     const std::string saveError = "Error! Please make sure the path exists and has write permission.";
     const std::string selectedError = "打开文件失败！请检查路径是否存在或当前用户是否具有权限";
-    // A missing folder fails to open; a full disk fails when the lines are written.
-    for (const std::string& path : { PathIn("missing/rows.txt"), std::string("/dev/full") }) {
+    // A missing folder and a file without write permission fail to open; a full
+    // disk fails when the lines are written.
+    std::vector<std::string> paths { PathIn("missing/rows.txt"), std::string("/dev/full") };
+    if (const std::string readOnly = ReadOnlyPath(dir.path()); !readOnly.empty())
+        paths.push_back(readOnly);
+    for (const std::string& path : paths) {
         chosenPath = path;
         messages.clear();
         Click(Dlg::IDC_SAVE_TO_FILE);
