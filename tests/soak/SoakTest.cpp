@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -176,6 +177,15 @@ TEST(SoakTest, ThousandPlugCyclesWhileStreaming)
         EXPECT_EQ(platform->Tablet().ReportsSent(),
                   state.deliveredCount + queue.DroppedCount() + queue.DiscardedCount());
         EXPECT_GT(queue.DroppedCount(), 0u) << "the queue-full cycles did overflow";
+        const auto sent = platform->Tablet().ReportsSent();
+        const auto accounted = state.deliveredCount + queue.DroppedCount() + queue.DiscardedCount();
+        std::printf("soak: %d cycles, %llu reports sent, %llu delivered, %llu dropped by overflow, "
+                    "%llu discarded by a stop, %lld lost\n",
+                    cycles, static_cast<unsigned long long>(sent),
+                    static_cast<unsigned long long>(state.deliveredCount),
+                    static_cast<unsigned long long>(queue.DroppedCount()),
+                    static_cast<unsigned long long>(queue.DiscardedCount()),
+                    static_cast<long long>(sent) - static_cast<long long>(accounted));
         for (const auto& [generation, xs] : state.delivered)
             for (std::size_t i = 1; i < xs.size(); ++i)
                 ASSERT_LT(xs[i - 1], xs[i]) << "session " << generation << ": out of order or duplicated";
@@ -188,6 +198,8 @@ TEST(SoakTest, ThousandPlugCyclesWhileStreaming)
     // Threads that ended are reaped by the system shortly after they return.
     for (int i = 0; i < 100 && CountEntries("/proc/self/task") != threadsBefore; ++i)
         std::this_thread::sleep_for(10ms);
+    std::printf("soak: threads %d before, %d after; file descriptors %d before, %d after\n", threadsBefore,
+                CountEntries("/proc/self/task"), fdsBefore, CountEntries("/proc/self/fd"));
     EXPECT_EQ(CountEntries("/proc/self/task"), threadsBefore);
     EXPECT_EQ(CountEntries("/proc/self/fd"), fdsBefore);
 }
