@@ -7,7 +7,6 @@ namespace {
 
 using test::kTabletHardwareId;
 using test::kTabletPath;
-using test::WaitFor;
 
 class ConnectionChange : public test::MainWindowFixture {
 protected:
@@ -30,11 +29,11 @@ TEST_F(ConnectionChange, UnplugClearsTheDisplayAndReplugRestartsTheSession)
 
     platform->RemoveInterface(kTabletPath);
     Notice(HotPlugChange::Removal);
-    ASSERT_TRUE(WaitFor([&] { return !dlg.Link().IsTabletOpen() && Displays(""); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.Link().IsTabletOpen() && Displays(""); }));
 
     platform->AddInterface(kTabletHardwareId, kTabletPath);
     Notice(HotPlugChange::Arrival);
-    ASSERT_TRUE(WaitFor([&] { return dlg.Link().IsTabletOpen() && Displays("0120"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Link().IsTabletOpen() && Displays("0120"); }));
     EXPECT_EQ(platform->OpenCalls(), 2);
     EXPECT_TRUE(dialogs->messages.isEmpty());
 }
@@ -46,11 +45,11 @@ TEST_F(ConnectionChange, ArrivalWhileOpenRestartsAndStartWithoutTabletWaits)
 
     platform->AddInterface(kTabletHardwareId, kTabletPath);
     Notice(HotPlugChange::Arrival);
-    ASSERT_TRUE(WaitFor([&] { return dlg.Link().IsTabletOpen() && Displays("0120"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Link().IsTabletOpen() && Displays("0120"); }));
 
     Notice(HotPlugChange::Arrival);  // a second arrival stops and reopens the session
-    ASSERT_TRUE(WaitFor([&] { return platform->OpenCalls() == 2; }));
-    EXPECT_TRUE(WaitFor([&] { return dlg.Link().IsTabletOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return platform->OpenCalls() == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.Link().IsTabletOpen(); }));
 }
 
 TEST_F(ConnectionChange, PenReportsReachTheViewsUntilTheWindowCloses)
@@ -64,7 +63,7 @@ TEST_F(ConnectionChange, PenReportsReachTheViewsUntilTheWindowCloses)
     dlg.Panels().keyPanel->AddWheelDelta(5);
     for (int i = 0; i < 4; ++i)
         device->FeedReport({0x02, 0xA2, 0x10, 0x00, 0x20, 0x00, 0x00, 0x00, 0, 0, 0, 0});
-    EXPECT_TRUE(WaitFor([&] { return dlg.Panels().keyPanel->WheelTotal() == 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.Panels().keyPanel->WheelTotal() == 0; }));
 
     dlg.close();
     EXPECT_TRUE(dlg.IsClosing());
@@ -72,7 +71,7 @@ TEST_F(ConnectionChange, PenReportsReachTheViewsUntilTheWindowCloses)
     // A replug after the window began to close does not reopen the tablet.
     Notice(HotPlugChange::Arrival);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(WaitFor([&] { return dlg.Link().IsTabletOpen(); }, 300));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return dlg.Link().IsTabletOpen(); }, 300));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(DataWindowTest, ShowDataMakesTheWindowOnceAndListsReports)
 
     device->FeedReport({0x02, 0xA0, 0x10, 0x00, 0x20, 0x00, 0x00, 0x00, 0, 0, 0, 0});
     device->FeedReport({0x02, 0xA1, 0x11, 0x00, 0x21, 0x00, 0x40, 0x00, 0, 0, 0, 0});
-    ASSERT_TRUE(WaitFor([&] { return data->Model().Count() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data->Model().Count() == 2; }));
     EXPECT_EQ(data->Model().Row(1).number, "2   ");
     EXPECT_EQ(data->Model().Row(1).data, " 02 A1 11 00 21 00 40 00 00 00 00 00");
 

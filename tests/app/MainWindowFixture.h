@@ -8,31 +8,18 @@
 #include "RecordingDialogs.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 
 namespace tavik::test {
 
 inline const std::string kTabletHardwareId = "HID\\VID_6C1E&PID_0120&REV_0100&MI_02";
 inline const std::string kTabletPath = "fake/hid#vid_6c1e&pid_0120&mi_02#1";
 
-// Processes events until the condition holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 inline void DeliverPosted()
 {

@@ -103,7 +103,7 @@ TEST_F(PanelsInMainWindow, MenuKeysToolBarAndEdgeButtonsDriveTheLayout)
 
     // Esc on the menu bar only leaves full screen; the "Full" item enters it.
     dlg.setGeometry(40, 40, 700, 500);  // wholly on the screen, which keeps windows from its edges
-    ASSERT_TRUE(test::WaitFor([&] { return view->geometry() == QRect(129, 69, 700 - 129, 500 - 69); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->geometry() == QRect(129, 69, 700 - 129, 500 - 69); }));
     const QRect windowed = dlg.geometry();
     Key(menu, Qt::Key_Escape);
     EXPECT_EQ(dlg.geometry(), windowed);
@@ -112,13 +112,13 @@ TEST_F(PanelsInMainWindow, MenuKeysToolBarAndEdgeButtonsDriveTheLayout)
     DeliverPosted();
     EXPECT_TRUE(menu->isHidden());
     EXPECT_TRUE(keys->isHidden());
-    EXPECT_TRUE(test::WaitFor([&] { return view->geometry() == QRect(QPoint(0, 0), dlg.size()); }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->geometry() == QRect(QPoint(0, 0), dlg.size()); }))
         << ::testing::PrintToString(view->geometry());
     Key(menu, Qt::Key_Escape);
     DeliverPosted();
     EXPECT_FALSE(menu->isHidden());
     EXPECT_FALSE(keys->isHidden());
-    EXPECT_TRUE(test::WaitFor([&] { return dlg.geometry() == windowed; }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == windowed; }))
         << ::testing::PrintToString(dlg.geometry()) << " " << ::testing::PrintToString(windowed);
 }
 

@@ -14,7 +14,6 @@ namespace tavik {
 namespace {
 
 using test::MainWindowFixture;
-using test::WaitFor;
 
 using SideTools = MainWindowFixture;
 
@@ -51,7 +50,7 @@ TEST_F(SideTools, KeypadWheelTurnsTheKeyPanelAndTheToolEndsWithTheWindow)
     up[12] = 1;
     keypad->FeedReport(up);
     keypad->FeedReport(up);
-    EXPECT_TRUE(WaitFor([&] { return dlg.Panels().keyPanel->WheelTotal() == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.Panels().keyPanel->WheelTotal() == 2; }));
 
     // Keys keep coming while the main window goes.
     for (int i = 0; i < 50; ++i)

@@ -1,6 +1,7 @@
 #include "FakeTablet.h"
 #include "IdentityFields.h"
 #include "TabletSession.h"
+#include "Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +10,15 @@
 namespace tavik {
 namespace {
 
-std::vector<std::uint8_t> Utf16(const std::u16string& text)
-{
-    std::vector<std::uint8_t> bytes;
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    return bytes;
-}
-
 TEST(TabletIdentity, ReadsIdsGeometryAndStrings)
 {
     test::FakeTablet tablet;
     auto& strings = tablet.device->strings;
     strings[100] = {0x98, 0xB2, 0x1A, 0x72, 0x00, 0x00, 0xFF, 0x07, 0, 0, 0, 0};
-    strings[2] = Utf16(u"Pen Tablet 数位板");
-    strings[3] = Utf16(u"SN0001");
-    strings[4] = Utf16(u"V1.02");
-    strings[5] = Utf16(u"2024-05-01");
+    strings[2] = test::Utf16Bytes(u"Pen Tablet 数位板");
+    strings[3] = test::Utf16Bytes(u"SN0001");
+    strings[4] = test::Utf16Bytes(u"V1.02");
+    strings[5] = test::Utf16Bytes(u"2024-05-01");
     TabletSession session(tablet.link);
     ASSERT_EQ(session.Start(), 0);
 
@@ -101,9 +92,9 @@ TEST(TabletIdentity, FieldsCutTextsAtCharacterBoundaries)
 
 TEST(TabletIdentity, Utf16Conversion)
 {
-    EXPECT_EQ(Utf16LeToUtf8(Utf16(u"ab\0cd")), "ab");                    // ends at the first zero
-    EXPECT_EQ(Utf16LeToUtf8(Utf16(u"\U0001F600")), "\xF0\x9F\x98\x80");  // surrogate pair
-    EXPECT_EQ(Utf16LeToUtf8(Utf16(std::u16string(1, u'\xD800') + u"a")), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(Utf16LeToUtf8(test::Utf16Bytes(u"ab\0cd")), "ab");                    // ends at the first zero
+    EXPECT_EQ(Utf16LeToUtf8(test::Utf16Bytes(u"\U0001F600")), "\xF0\x9F\x98\x80");  // surrogate pair
+    EXPECT_EQ(Utf16LeToUtf8(test::Utf16Bytes(std::u16string(1, u'\xD800') + u"a")), "\xEF\xBF\xBD" "a");
     EXPECT_EQ(Utf16LeToUtf8(std::vector<std::uint8_t>{'a', 0, 'b'}), "a");  // odd trailing byte
 }
 

@@ -2,6 +2,7 @@
 #include "CAdvFunctionDlg.h"
 #include "DescriptorFormat.h"
 #include "FakeHidPlatform.h"
+#include "Utf16Bytes.h"
 #include "link/TabletSession.h"
 
 #include <QComboBox>
@@ -16,16 +17,6 @@ using namespace tavik;
 
 namespace {
 
-std::vector<std::uint8_t> Utf16(const std::u16string& text)
-{
-    std::vector<std::uint8_t> bytes;
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    return bytes;
-}
-
 class AdvFunctionDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,7 +26,7 @@ protected:
         platform_.AddInterface("HID\\VID_046D&PID_C077&REV_7200", "/fake/mouse2");
         platform_.AddInterface("", "/fake/no-id");
         for (int i : { 1, 12, 255 })
-            tablet_->strings[i] = Utf16(u"S" + QString::number(i).toStdU16String());
+            tablet_->strings[i] = test::Utf16Bytes(u"S" + QString::number(i).toStdU16String());
         device_ = platform_.Open("/fake/tablet");
         dlg_.SetSession({ &platform_, [this] { return device_; } });
     }
@@ -147,7 +138,7 @@ TEST_F(AdvFunctionDlgTest, RawViewShowsEightRowsOfSixteenWithTheSecondHalfZero)
 {
     std::vector<std::uint8_t> longString(100, 0xAB);
     tablet_->strings[3] = longString; // the device may fill only 64 bytes
-    tablet_->strings[4] = Utf16(u"中文 A");
+    tablet_->strings[4] = test::Utf16Bytes(u"中文 A");
     dlg_.OnInitDialog();
 
     Read("3");
@@ -175,7 +166,7 @@ TEST_F(AdvFunctionDlgTest, RunModalReadsFromTheSessionsOpenTablet)
 {
     auto shared = std::make_shared<FakeHidPlatform>();
     auto tablet = shared->AddInterface("HID\\VID_6C1E&PID_0001&REV_0100&MI_02", "/fake/tablet");
-    tablet->strings[2] = Utf16(u"Pad");
+    tablet->strings[2] = test::Utf16Bytes(u"Pad");
     auto link = TabletLink::Create(shared);
     TabletSession session(link);
     ASSERT_EQ(session.Start(), 0);

@@ -7,26 +7,14 @@
 #include "link/platform/sim/SimHidPlatform.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace tavik::test {
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 TEST(WorkViewEndToEnd, SimulatedStrokeReachesTheCanvasAndIdentityTheRows)
 {
@@ -79,7 +67,7 @@ TEST(WorkViewEndToEnd, SimulatedStrokeReachesTheCanvasAndIdentityTheRows)
         }
         return true;
     };
-    EXPECT_TRUE(WaitFor(strokeDrawn));
+    EXPECT_TRUE(QTest::qWaitFor(strokeDrawn));
     // Drawn, and emptied again by the lift report's pressure of 0.
     EXPECT_EQ(view->PressureBar().BarHeight(), 0);
 

@@ -1,7 +1,5 @@
 #include "FakeHidPlatform.h"
 
-#include "platform/QueuedHotPlugMonitor.h"
-
 #include <algorithm>
 #include <chrono>
 
@@ -151,8 +149,6 @@ private:
     bool interrupted_ = false;  // guarded by state_->mutex_
 };
 
-class FakeHidPlatform::Monitor final : public QueuedHotPlugMonitor {};
-
 std::shared_ptr<FakeDeviceState> FakeHidPlatform::AddInterface(const std::string& hardwareId, const std::string& path)
 {
     auto state = std::make_shared<FakeDeviceState>();
@@ -177,15 +173,7 @@ void FakeHidPlatform::SetOpenFails(const std::string& path, bool fails)
 
 void FakeHidPlatform::RaiseNotice(const HotPlugNotice& notice)
 {
-    std::vector<std::shared_ptr<Monitor>> targets;
-    {
-        std::lock_guard lock(mutex_);
-        for (auto& weak : monitors_)
-            if (auto m = weak.lock())
-                targets.push_back(std::move(m));
-    }
-    for (auto& m : targets)
-        m->Deliver(notice);
+    monitors_.Deliver(notice);
 }
 
 int FakeHidPlatform::OpenCalls() const
@@ -213,22 +201,9 @@ std::unique_ptr<HidDevice> FakeHidPlatform::Open(const std::string& path)
     return nullptr;
 }
 
-// The platform keeps only a weak reference, so a monitor dies with its owner.
 std::unique_ptr<HotPlugMonitor> FakeHidPlatform::OpenHotPlugMonitor()
 {
-    auto monitor = std::make_shared<Monitor>();
-    {
-        std::lock_guard lock(mutex_);
-        std::erase_if(monitors_, [](const auto& w) { return w.expired(); });
-        monitors_.push_back(monitor);
-    }
-    struct Handle final : HotPlugMonitor {
-        explicit Handle(std::shared_ptr<Monitor> m) : m_(std::move(m)) {}
-        std::optional<HotPlugNotice> WaitNotice() override { return m_->WaitNotice(); }
-        void Wake() override { m_->Wake(); }
-        std::shared_ptr<Monitor> m_;
-    };
-    return std::make_unique<Handle>(std::move(monitor));
+    return monitors_.Open();
 }
 
 }  // namespace tavik

@@ -3,6 +3,7 @@
 // reports a test feeds, recorded writes, and hot-plug notices on request.
 
 #include "platform/HidPlatform.h"
+#include "platform/QueuedHotPlugMonitor.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -66,11 +67,9 @@ private:
         std::shared_ptr<FakeDeviceState> state;
         bool openFails = false;
     };
-    class Monitor;
-
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
-    std::vector<std::weak_ptr<Monitor>> monitors_;
+    HotPlugMonitorSet monitors_;
     int openCalls_ = 0;
 };
 

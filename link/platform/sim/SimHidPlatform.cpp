@@ -1,14 +1,8 @@
 #include "SimHidPlatform.h"
 
-#include "platform/QueuedHotPlugMonitor.h"
-
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 
 namespace tavik {
-
-class SimHidPlatform::Monitor final : public QueuedHotPlugMonitor {};
 
 SimHidPlatform::SimHidPlatform(SimTabletConfig tablet, bool withKeypad)
     : tablet_(std::make_shared<SimTablet>(tablet)), keypad_(std::make_shared<SimKeypad>()), keypadPresent_(withKeypad)
@@ -68,34 +62,13 @@ std::unique_ptr<HidDevice> SimHidPlatform::Open(const std::string& path)
 
 std::unique_ptr<HotPlugMonitor> SimHidPlatform::OpenHotPlugMonitor()
 {
-    auto monitor = std::make_shared<Monitor>();
-    {
-        std::lock_guard lock(mutex_);
-        std::erase_if(monitors_, [](const auto& w) { return w.expired(); });
-        monitors_.push_back(monitor);
-    }
-    // The platform keeps only a weak reference, so a monitor dies with its owner.
-    struct Handle final : HotPlugMonitor {
-        explicit Handle(std::shared_ptr<Monitor> m) : m_(std::move(m)) {}
-        std::optional<HotPlugNotice> WaitNotice() override { return m_->WaitNotice(); }
-        void Wake() override { m_->Wake(); }
-        std::shared_ptr<Monitor> m_;
-    };
-    return std::make_unique<Handle>(std::move(monitor));
+    return monitors_.Open();
 }
 
 void SimHidPlatform::Raise(HotPlugChange change, const std::vector<std::string>& paths)
 {
-    std::vector<std::shared_ptr<Monitor>> targets;
-    {
-        std::lock_guard lock(mutex_);
-        for (auto& weak : monitors_)
-            if (auto m = weak.lock())
-                targets.push_back(std::move(m));
-    }
     for (const auto& path : paths)
-        for (auto& m : targets)
-            m->Deliver({change, true, path});
+        monitors_.Deliver({change, true, path});
 }
 
 void SimHidPlatform::PlugTablet()

@@ -6,6 +6,7 @@
 #include "SimKeypad.h"
 #include "SimTablet.h"
 #include "platform/HidPlatform.h"
+#include "platform/QueuedHotPlugMonitor.h"
 
 #include <memory>
 #include <mutex>
@@ -37,7 +38,6 @@ public:
     std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() override;
 
 private:
-    class Monitor;
     std::vector<int> TabletInterfaces() const { return {0, 1, 2}; }
     void Raise(HotPlugChange change, const std::vector<std::string>& paths);
 
@@ -46,7 +46,7 @@ private:
     mutable std::mutex mutex_;
     bool tabletPresent_ = true;
     bool keypadPresent_ = true;
-    std::vector<std::weak_ptr<Monitor>> monitors_;
+    HotPlugMonitorSet monitors_;
 };
 
 }  // namespace tavik
