@@ -82,10 +82,8 @@ bool CTavikDlg::OnInitDialog()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     CreatePanels();
-    if (layout_)
-        layout_->InitialLayout();
-    if (afterLayout_)
-        afterLayout_();
+    layout_->InitialLayout();
+    afterLayout_();
 
     if (session_->Start() == 0)
         RefreshDeviceDisplay();
@@ -149,40 +147,31 @@ int CTavikDlg::OnMainCommand(int code, std::intptr_t lParam)
     IWorkView* work = panels_.workView;
     switch (code) {
     case CMD_FULL_SCREEN:
-        if (layout_)
-            layout_->OnFullScreen(lParam);
+        layout_->OnFullScreen(lParam);
         break;
     case CMD_SINGLE_LINE:
-        if (work)
-            work->SetDrawMode(1);
+        work->SetDrawMode(1);
         break;
     case CMD_PRESSURE_LINE:
-        if (work)
-            work->SetDrawMode(2);
+        work->SetDrawMode(2);
         if (lParam > 0)
             PlaceSliderAtCursor();
         break;
     case CMD_MODE_3:
-        if (work)
-            work->SetDrawMode(3);
-        if (lParam > 0 && panels_.slider)
+        work->SetDrawMode(3);
+        if (lParam > 0)
             panels_.slider->show();
         break;
     case CMD_MODE_4:
-        if (work)
-            work->SetDrawMode(4);
+        work->SetDrawMode(4);
         break;
     case CMD_PEN_COLOUR:
-        if (work) {
-            if (const auto colour = dialogs_->ChooseColour(this, work->PenColour()))
-                work->SetPenColour(*colour);
-        }
+        if (const auto colour = dialogs_->ChooseColour(this, work->PenColour()))
+            work->SetPenColour(*colour);
         break;
     case CMD_CLEAR:
-        if (work)
-            work->Clear();
-        if (panels_.keyPanel)
-            panels_.keyPanel->ResetWheel();
+        work->Clear();
+        panels_.keyPanel->ResetWheel();
         break;
     case CMD_SELECT_DEVICE:
         SelectDevice();
@@ -191,35 +180,27 @@ int CTavikDlg::OnMainCommand(int code, std::intptr_t lParam)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         break;
     case CMD_ADVANCE:
-        if (panels_.advFunction)
-            panels_.advFunction->RunModal(session_.get());
+        panels_.advFunction->RunModal(session_.get());
         break;
     case CMD_TOGGLE_MENU_BAR:
-        if (layout_)
-            layout_->OnToggleMenuBar();
+        layout_->OnToggleMenuBar();
         break;
     case CMD_TOGGLE_KEY_PANEL:
-        if (layout_)
-            layout_->OnToggleKeyPanel();
+        layout_->OnToggleKeyPanel();
         break;
     case CMD_TOGGLE_TOOL_BAR:
-        if (layout_)
-            layout_->OnToggleToolBar();
+        layout_->OnToggleToolBar();
         break;
     case CMD_LINE_WIDTH:
-        if (work)
-            work->SetLineWidth(static_cast<int>(lParam));
+        work->SetLineWidth(static_cast<int>(lParam));
         break;
     case CMD_CORNER_TEST:
-        if (work) {
-            work->SetCornerTest(static_cast<int>(lParam));
-            work->Clear();
-        }
+        work->SetCornerTest(static_cast<int>(lParam));
+        work->Clear();
         update();
         break;
     case CMD_SMOOTHING:
-        if (work)
-            work->SetSmoothing(static_cast<int>(lParam));
+        work->SetSmoothing(static_cast<int>(lParam));
         break;
     case CMD_CURSOR_OFF:
     case CMD_CURSOR_OFF2:
@@ -236,23 +217,19 @@ int CTavikDlg::OnMainCommand(int code, std::intptr_t lParam)
 
 int CTavikDlg::OnEdgeButton(std::intptr_t edgeCode)
 {
-    if (layout_)
-        layout_->OnEdgeButton(edgeCode);
+    layout_->OnEdgeButton(edgeCode);
     return 0;
 }
 
 int CTavikDlg::OnEdgeLock(std::intptr_t lock)
 {
-    if (layout_)
-        layout_->OnEdgeLock(lock);
+    layout_->OnEdgeLock(lock);
     return 0;
 }
 
 void CTavikDlg::PlaceSliderAtCursor()
 {
     QWidget* slider = panels_.slider;
-    if (slider == nullptr)
-        return;
     const int w = slider->width();
     const int h = slider->height();
     const QPoint cursor = options_.cursorPosition();
@@ -265,14 +242,12 @@ void CTavikDlg::ShowDataWindow()
 {
     if (panels_.dataWindow == nullptr)
         panels_.dataWindow = CreateDataWindow();
-    if (panels_.dataWindow != nullptr && !panels_.dataWindow->isVisible())
+    if (!panels_.dataWindow->isVisible())
         panels_.dataWindow->show();
 }
 
 void CTavikDlg::SelectDevice()
 {
-    if (panels_.workView == nullptr)
-        return;
     const TabletInfo shown = panels_.workView->DisplayedDevice();
     if (shown.GetVendorIdText().empty() && shown.GetProductIdText().empty()) {
         dialogs_->ShowMessage(this, QString::fromUtf8(kNoDeviceMessage));
@@ -286,22 +261,19 @@ void CTavikDlg::SelectDevice()
 void CTavikDlg::RefreshDeviceDisplay()
 {
     TabletIdentity identity;
-    if (session_->ReadIdentity(&identity) == 0 && panels_.workView)
+    if (session_->ReadIdentity(&identity) == 0)
         panels_.workView->ShowDeviceInfo(MakeTabletInfo(identity));
-    if (panels_.workView)
-        panels_.workView->Clear();
+    panels_.workView->Clear();
 }
 
 void CTavikDlg::Relayout()
 {
-    if (layout_)
-        layout_->Relayout();
+    layout_->Relayout();
 }
 
 void CTavikDlg::PlaceEdgeButtons()
 {
-    if (layout_)
-        layout_->PlaceEdgeButtons();
+    layout_->PlaceEdgeButtons();
 }
 
 // ---- keys, size, close -----------------------------------------------------
@@ -330,8 +302,7 @@ void CTavikDlg::resizeEvent(QResizeEvent* e)
 void CTavikDlg::moveEvent(QMoveEvent* e)
 {
     QDialog::moveEvent(e);
-    if (layout_)
-        layout_->OnMove();
+    layout_->OnMove();
 }
 
 void CTavikDlg::closeEvent(QCloseEvent* e)
@@ -394,8 +365,8 @@ void CTavikDlg::PostClear()
 void CTavikDlg::DockHiddenKeyPanel()
 {
     PostCall(this, [this] {
-        QWidget* keys = panels_.keyPanel ? panels_.keyPanel->Widget() : nullptr;
-        if (keys == nullptr || keys->isVisible())
+        QWidget* keys = panels_.keyPanel->Widget();
+        if (keys->isVisible())
             return;
         keys->show();
         keys->setGeometry(-keys->width(), 0, keys->width(), keys->height() - 68);

@@ -5,9 +5,8 @@
 //
 // Panels join in one place, CTavikDlg::CreatePanels (CTavikDlgPanels.cpp): each
 // panel is constructed there, in initial-layout order, and stored in Panels()
-// through its seam interface (IWorkView, IKeyPanel, IToolBar, ...). A panel that
-// does not exist yet is a placeholder or null; the window still starts, runs
-// and closes.
+// through its seam interface (IWorkView, IKeyPanel, IToolBar, ...). Every panel
+// exists once OnInitDialog has run; only the data window is made on first use.
 
 #include "EventRouter.h"
 #include "IMainLayout.h"
@@ -97,7 +96,7 @@ protected:
 private:
     // Constructs the panels and the layout (CTavikDlgPanels.cpp).
     void CreatePanels();
-    // Makes the real-time data window on first use (CTavikDlgPanels.cpp); may return null.
+    // Makes the real-time data window on first use (CTavikDlgPanels.cpp).
     QWidget* CreateDataWindow();
 
     // RouteSink

@@ -1,46 +1,38 @@
 #include "HidBackend.h"
 
-#include "NoTabletPlatform.h"
-
-#if __has_include("link/platform/linux/LinuxHidPlatform.h")
-#include "link/platform/linux/LinuxHidPlatform.h"
-#include "link/platform/linux/PointerInjectorFactory.h"
-#define TAVIK_LINUX_BACKEND 1
-#endif
-#if __has_include("link/platform/sim/SimHidPlatform.h")
+#include "link/platform/NoTabletPlatform.h"
 #include "link/platform/sim/SimHidPlatform.h"
 #include "link/platform/sim/SimScript.h"
 
-#include <chrono>
-#define TAVIK_SIM_BACKEND 1
+#ifdef TAVIK_LINUX_BACKEND
+#include "link/platform/linux/LinuxHidPlatform.h"
+#include "link/platform/linux/PointerInjectorFactory.h"
 #endif
+
+#include <chrono>
 
 namespace tavik {
 
 HidBackendChoice MakeHidBackend(bool simulate)
 {
     HidBackendChoice choice;
-#ifdef TAVIK_LINUX_BACKEND
-    if (!simulate) {
-        choice.platform = std::make_shared<LinuxHidPlatform>();
-        choice.injector = CreatePointerInjector();
+    if (simulate) {
+        auto sim = std::make_shared<SimHidPlatform>();
+        // The simulated keypad plays its keys and wheel so the keypad tool has something to show.
+        sim->Keypad().SetDemo(BuildKeypadScript(sim->Keypad().Config().inputReportLength),
+                              std::chrono::milliseconds(250));
+        choice.platform = sim;
+        choice.simulated = true;
         return choice;
     }
-#endif
-#ifdef TAVIK_SIM_BACKEND
-    auto sim = std::make_shared<SimHidPlatform>();
-    // The simulated keypad plays its keys and wheel so the keypad tool has something to show.
-    sim->Keypad().SetDemo(BuildKeypadScript(sim->Keypad().Config().inputReportLength), std::chrono::milliseconds(250));
-    choice.platform = sim;
-    choice.simulated = true;
-    if (!simulate)
-        choice.note = "tavik: no tablet backend is built into this version; running on the simulated tablet";
-    return choice;
+#ifdef TAVIK_LINUX_BACKEND
+    choice.platform = std::make_shared<LinuxHidPlatform>();
+    choice.injector = CreatePointerInjector();
 #else
     choice.platform = std::make_shared<NoTabletPlatform>();
-    choice.note = "tavik: no tablet backend is built into this version; running without a tablet";
-    return choice;
+    choice.note = "tavik: this build has no HID backend for real tablets; start with --simulate for the simulated tablet";
 #endif
+    return choice;
 }
 
 }  // namespace tavik

@@ -1,8 +1,8 @@
 #pragma once
 // Chooses the HID platform the program runs on: the simulated tablet when asked
-// for (or when no real backend is built), else the Linux backend.
+// for, else the backend chosen at build time (TAVIK_HID_BACKEND).
 
-#include "link/PointerInjector.h"
+#include "link/platform/PointerInjector.h"
 #include "link/platform/HidPlatform.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // The panels and side windows the main window owns. Each is a Qt child (or an
 // owned top-level) of the main window; these are non-owning views onto them,
-// null while a panel does not exist. They are constructed in one place,
+// set once the panels are made (the data window on its first use). They are constructed in one place,
 // CTavikDlg::CreatePanels (CTavikDlgPanels.cpp), in the order of the initial layout.
 
 #include "IAdvFunction.h"

@@ -3,7 +3,7 @@
 // reads it at every pen event, so the GUI thread caches it in atomics and
 // refreshes them when the screen changes.
 
-#include "link/PointerInjector.h"
+#include "link/platform/ScreenMetrics.h"
 
 #include <QObject>
 

@@ -1,7 +1,8 @@
 #pragma once
 // Turning one queued pen event into one pointer input.
 
-#include "PointerInjector.h"
+#include "link/platform/PointerInjector.h"
+#include "link/platform/ScreenMetrics.h"
 #include "TabletEvent.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // interface by its path and offers the change to the connection listeners.
 
 #include "LinkThread.h"
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <chrono>
 #include <memory>

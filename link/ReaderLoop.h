@@ -3,7 +3,7 @@
 
 #include "ManualResetEvent.h"
 #include "ReportDecoder.h"
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <atomic>
 #include <functional>

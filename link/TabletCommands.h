@@ -2,7 +2,7 @@
 // The two output reports the link sends the tablet: the start command and the
 // echo of an echo request.
 
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <array>
 #include <cstdint>

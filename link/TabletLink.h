@@ -7,12 +7,13 @@
 #include "LinkLock.h"
 #include "ListenerRegistry.h"
 #include "ManualResetEvent.h"
-#include "PointerInjector.h"
+#include "link/platform/PointerInjector.h"
+#include "link/platform/ScreenMetrics.h"
 #include "RawReportHook.h"
 #include "ReportDecoder.h"
 #include "TabletEventQueue.h"
 #include "TabletIdentity.h"
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <array>
 #include <memory>

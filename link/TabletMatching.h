@@ -1,7 +1,7 @@
 #pragma once
 // Which HID interface is the tablet's vendor interface.
 
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <string>
 #include <string_view>

@@ -5,7 +5,7 @@
 
 #include "IAdvFunction.h"
 #include "UserDialogs.h"
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <QDialog>
 #include <functional>

@@ -6,7 +6,7 @@
 
 #include "KeypadInterface.h"
 #include "ReaderLoop.h"
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <QImage>
 #include <QWidget>

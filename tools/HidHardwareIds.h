@@ -2,7 +2,7 @@
 // Hardware ids of the HID interfaces present in the machine, as the side tools
 // show and match them.
 
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <string>
 #include <string_view>

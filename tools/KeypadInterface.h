@@ -1,7 +1,7 @@
 #pragma once
 // The companion keypad: how it is recognised, found, opened and started.
 
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 // one key action handed to a callback that must not wait for the GUI thread.
 
 #include "ReaderLoop.h"
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 // Hot-plug monitors fed from inside the process: notices queue up until the
 // owner's thread takes them. Used by the in-process platforms (fake, simulated).
 
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,5 +1,3 @@
 # The Linux backend's parsers of outside input: kernel uevents and report descriptors.
-if(TARGET tavik_linux_platform)
-  tavik_add_fuzzer(uevent tavik_linux_platform)
-  tavik_add_fuzzer(report_descriptor tavik_linux_platform)
-endif()
+tavik_add_fuzzer(uevent tavik_linux_platform)
+tavik_add_fuzzer(report_descriptor tavik_linux_platform)

@@ -47,10 +47,8 @@ Fixture LoadFixture(const std::filesystem::path& file)
 
 TEST(ReportDescriptorParser, LengthsEqualWhatWindowsReportsForEveryFixture)
 {
-    const char* root = std::getenv("TAVIK_FIXTURES");
-    const std::filesystem::path dir = root ? std::filesystem::path(root) / "report-descriptors" : "";
-    if (!root || !std::filesystem::is_directory(dir))
-        GTEST_SKIP() << "report-descriptor fixtures not available";
+    const std::filesystem::path dir = std::filesystem::path(TAVIK_TEST_DATA) / "report-descriptors";
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
 
     int checked = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -2,8 +2,8 @@
 // An in-memory HID platform for tests: scripted interfaces, devices whose input
 // reports a test feeds, recorded writes, and hot-plug notices on request.
 
-#include "platform/HidPlatform.h"
-#include "platform/QueuedHotPlugMonitor.h"
+#include "link/platform/HidPlatform.h"
+#include "link/platform/QueuedHotPlugMonitor.h"
 
 #include <condition_variable>
 #include <cstdint>

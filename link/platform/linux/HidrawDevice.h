@@ -6,7 +6,7 @@
 #include "IoWaiter.h"
 #include "UniqueFd.h"
 #include "UsbStringReader.h"
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <memory>
 #include <optional>

@@ -3,7 +3,7 @@
 // stand a socket pair in for /dev/hidrawN.
 
 #include "UniqueFd.h"
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -7,7 +7,7 @@
 #include "SysfsHidrawTree.h"
 #include "UniqueFd.h"
 #include "UsbStringReader.h"
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <filesystem>
 #include <functional>

@@ -2,7 +2,7 @@
 // Picks how pen-to-cursor emulation reaches the system pointer: uinput when
 // /dev/uinput can be used, XTest on an X11 display otherwise.
 
-#include "PointerInjector.h"
+#include "link/platform/PointerInjector.h"
 
 #include <iosfwd>
 #include <memory>

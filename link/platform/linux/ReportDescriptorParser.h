@@ -5,7 +5,7 @@
 // counted even when the descriptor declares no report ids — and 0 when the
 // descriptor has no report of that kind.
 
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <cstdint>
 #include <optional>

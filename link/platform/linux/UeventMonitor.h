@@ -3,7 +3,7 @@
 // socket in the program (no udev daemon needed), one end of a socket pair in tests.
 
 #include "UniqueFd.h"
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 namespace tavik {
 

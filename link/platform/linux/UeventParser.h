@@ -4,7 +4,7 @@
 // device path is all that is left of the device, so the interface path is built
 // from it alone, exactly as enumeration builds it.
 
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <optional>
 #include <span>

@@ -2,7 +2,7 @@
 // Drives the system pointer through a virtual absolute pointing device made with
 // uinput: axes 0..65535 and a left button. Works under X11 and Wayland alike.
 
-#include "PointerInjector.h"
+#include "link/platform/PointerInjector.h"
 
 #include <memory>
 #include <mutex>

@@ -1,7 +1,7 @@
 #pragma once
 // The default screen's size of an X11 display, read anew at every call.
 
-#include "PointerInjector.h"
+#include "link/platform/ScreenMetrics.h"
 
 #include <memory>
 #include <mutex>

@@ -2,7 +2,7 @@
 // Drives the pointer of an X11 display through the XTest extension: the absolute
 // scale 0..65535 covers the default screen.
 
-#include "PointerInjector.h"
+#include "link/platform/PointerInjector.h"
 
 #include <memory>
 #include <mutex>

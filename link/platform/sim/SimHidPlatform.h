@@ -5,8 +5,8 @@
 
 #include "SimKeypad.h"
 #include "SimTablet.h"
-#include "platform/HidPlatform.h"
-#include "platform/QueuedHotPlugMonitor.h"
+#include "link/platform/HidPlatform.h"
+#include "link/platform/QueuedHotPlugMonitor.h"
 
 #include <memory>
 #include <mutex>

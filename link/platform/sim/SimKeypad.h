@@ -3,7 +3,7 @@
 // test or demo feeds, one by one or as a script, and which records what is
 // written to it.
 
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -5,7 +5,7 @@
 // descriptors. All of it is shared by every open handle of the tablet.
 
 #include "SimScript.h"
-#include "platform/HidPlatform.h"
+#include "link/platform/HidPlatform.h"
 
 #include <chrono>
 #include <condition_variable>

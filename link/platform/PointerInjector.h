@@ -23,12 +23,4 @@ public:
     virtual void Inject(const PointerInput& input) = 0;
 };
 
-// The primary screen's size in pixels, read at every event.
-class ScreenMetrics {
-public:
-    virtual ~ScreenMetrics() = default;
-    virtual int Width() const = 0;
-    virtual int Height() const = 0;
-};
-
 }  // namespace tavik

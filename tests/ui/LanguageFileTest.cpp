@@ -171,8 +171,7 @@ namespace {
 TEST(LanguageFile, ShippedChineseSampleCoversEveryKey)
 {
     const QByteArray source = qgetenv("TAVIK_SOURCE_DIR");
-    if (source.isEmpty())
-        GTEST_SKIP() << "TAVIK_SOURCE_DIR is not set";
+    ASSERT_FALSE(source.isEmpty()) << "TAVIK_SOURCE_DIR is not set";
     LanguageFile lang;
     ASSERT_TRUE(lang.LoadLanguageFile(source.toStdString() + "/resources/lang_zh.xml"));
     const std::pair<const char*, std::vector<const char*>> sections[] = {
