@@ -12,12 +12,12 @@ namespace tavik {
 
 namespace {
 
-constexpr int kClickPairingMs = 500;  // press and activation closer than this belong together
+constexpr int kClickPairingMs = 500; // press and activation closer than this belong together
 
 const char* const kLockText = "锁定";
 const char* const kUnlockText = "解锁";
 
-}  // namespace
+} // namespace
 
 CLockDlg::CLockDlg(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -27,13 +27,13 @@ CLockDlg::CLockDlg(QWidget* owner)
     setFixedSize(DluSize(153, 27));
 
     connect(addButton(IDC_CLEAR, "Clear", 6, 2, true), &QPushButton::clicked, this,
-            [this] { post(UM_MAIN_COMMAND, CMD_CLEAR); });
+        [this] { post(UM_MAIN_COMMAND, CMD_CLEAR); });
     connect(addButton(IDC_MENU, "Menu", 44, 2, true), &QPushButton::clicked, this,
-            [this] { post(UM_MAIN_COMMAND, CMD_TOGGLE_MENU_BAR); });
+        [this] { post(UM_MAIN_COMMAND, CMD_TOGGLE_MENU_BAR); });
     connect(addButton(IDC_STATE, "State", 80, 2, true), &QPushButton::clicked, this,
-            [this] { post(UM_MAIN_COMMAND, CMD_TOGGLE_KEY_PANEL); });
+        [this] { post(UM_MAIN_COMMAND, CMD_TOGGLE_KEY_PANEL); });
     connect(addButton(IDC_DATA, "Data", 117, 2, true), &QPushButton::clicked, this,
-            [this] { post(UM_MAIN_COMMAND, CMD_SHOW_DATA); });
+        [this] { post(UM_MAIN_COMMAND, CMD_SHOW_DATA); });
     // Part of the window but never shown; their handlers work all the same.
     connect(addButton(IDC_LOCK, kLockText, 43, 7, false), &QPushButton::clicked, this, &CLockDlg::OnLock);
     connect(addButton(IDC_CORNER, "边角", 120, 7, false), &QPushButton::clicked, this, &CLockDlg::OnCorner);
@@ -46,7 +46,7 @@ QPushButton* CLockDlg::addButton(int id, const char* text, int x, int y, bool sh
     auto* button = new QPushButton(QString::fromUtf8(text), this);
     button->setObjectName(QString::number(id));
     button->setGeometry(DluRect(x, y, 30, 23));
-    button->setAutoDefault(false);  // Enter never presses a button here
+    button->setAutoDefault(false); // Enter never presses a button here
     button->setVisible(shown);
     button->installEventFilter(this);
     return button;
@@ -63,7 +63,7 @@ void CLockDlg::ApplyLanguage(LanguageFile& language)
         return;
     if (const char* text = language.LookupText("title"))
         setWindowTitle(Utf8ToWide(text));
-    const std::pair<const char*, int> keys[] = {{"clear", IDC_CLEAR}, {"menu", IDC_MENU}, {"state", IDC_STATE}};
+    const std::pair<const char*, int> keys[] = { { "clear", IDC_CLEAR }, { "menu", IDC_MENU }, { "state", IDC_STATE } };
     for (const auto& [key, id] : keys) {
         if (const char* text = language.LookupText(key))
             Button(id)->setText(Utf8ToWide(text));
@@ -112,7 +112,7 @@ bool CLockDlg::event(QEvent* event)
             OnActivate(Activation::ClickActive);
         } else {
             OnActivate(Activation::Active);
-            activationPending_ = true;  // the click that caused it may still be on its way
+            activationPending_ = true; // the click that caused it may still be on its way
             activatedAt_.start();
         }
         break;
@@ -122,7 +122,7 @@ bool CLockDlg::event(QEvent* event)
         break;
     case QEvent::WhatsThis:
     case QEvent::QueryWhatsThis:
-        return true;  // no help
+        return true; // no help
     default:
         break;
     }
@@ -149,7 +149,7 @@ bool CLockDlg::filterKey(QKeyEvent* key)
     case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return true;  // the tool bar stays open and no button is pressed
+        return true; // the tool bar stays open and no button is pressed
     case Qt::Key_F1:
         post(UM_MAIN_COMMAND, CMD_TOGGLE_MENU_BAR);
         return true;
@@ -164,4 +164,4 @@ bool CLockDlg::filterKey(QKeyEvent* key)
     }
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -59,7 +59,7 @@ private:
 
     std::uint8_t locked_ = 0;
     int cornerToggle_ = 0;
-    std::atomic<std::uint8_t> active_{0};  // read by the tablet-event listener on another thread
+    std::atomic<std::uint8_t> active_ { 0 }; // read by the tablet-event listener on another thread
     QObject* target_ = nullptr;
 
     // Activation and its mouse press come in either order: pair them within a short window.
@@ -68,4 +68,4 @@ private:
     bool activationPending_ = false;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -10,11 +10,13 @@
 
 namespace tavik {
 
-CMainMenuDlg::CMainMenuDlg(QWidget* parent) : QWidget(parent), labelFont_(QStringLiteral("Arial"))
+CMainMenuDlg::CMainMenuDlg(QWidget* parent)
+    : QWidget(parent)
+    , labelFont_(QStringLiteral("Arial"))
 {
     setObjectName(QStringLiteral("129"));
     labelFont_.setPointSize(12);
-    setMouseTracking(true);  // moves without a button drive the hover frame
+    setMouseTracking(true); // moves without a button drive the hover frame
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -22,7 +24,8 @@ CMainMenuDlg::CMainMenuDlg(QWidget* parent) : QWidget(parent), labelFont_(QStrin
 int CMainMenuDlg::AddItem(int command, std::string label, QImage icon)
 {
     const int k = static_cast<int>(items_.size());
-    items_.push_back({command, std::move(label), std::move(icon), QRect(kCellSize * k, kCellTop, kCellSize, kCellSize)});
+    items_.push_back(
+        { command, std::move(label), std::move(icon), QRect(kCellSize * k, kCellTop, kCellSize, kCellSize) });
     update();
     return command;
 }
@@ -36,15 +39,18 @@ void CMainMenuDlg::AddMainItems(LanguageFile& language)
         int icon;
     };
     static constexpr Entry kEntries[] = {
-        {CMD_FULL_SCREEN, "full", "Full", 139}, {CMD_SINGLE_LINE, "single_line", "Line1", 140},
-        {CMD_PRESSURE_LINE, "pressure_line", "Line2", 138}, {CMD_CLEAR, "clear", "Clear", 141},
-        {CMD_EXIT, "exit", "Exit", 143}, {CMD_ADVANCE, "advance", "Advance", 147},
+        { CMD_FULL_SCREEN, "full", "Full", 139 },
+        { CMD_SINGLE_LINE, "single_line", "Line1", 140 },
+        { CMD_PRESSURE_LINE, "pressure_line", "Line2", 138 },
+        { CMD_CLEAR, "clear", "Clear", 141 },
+        { CMD_EXIT, "exit", "Exit", 143 },
+        { CMD_ADVANCE, "advance", "Advance", 147 },
     };
     const bool useFile = language.IsLoaded() && language.SelectSection("Menu") != nullptr;
     for (const Entry& entry : kEntries) {
         const char* text = useFile ? language.LookupText(entry.key) : nullptr;
         AddItem(entry.command, text != nullptr ? std::string(text) : std::string(entry.builtIn),
-                LoadPngResource(entry.icon));
+            LoadPngResource(entry.icon));
     }
 }
 
@@ -101,9 +107,9 @@ void CMainMenuDlg::drawBar()
 
         const QRect labelRect(QPoint(cell.left(), cell.top() + 32), QPoint(cell.right(), cell.bottom() - 4));
         const QString label = QString::fromUtf8(item.label.data(), static_cast<qsizetype>(item.label.size()));
-        const QRect textRect =
-            painter.boundingRect(labelRect, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, label);
-        painter.fillRect(textRect.intersected(labelRect), Qt::white);  // opaque text background
+        const QRect textRect
+            = painter.boundingRect(labelRect, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, label);
+        painter.fillRect(textRect.intersected(labelRect), Qt::white); // opaque text background
         painter.setPen(kLabelText);
         painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, label);
     }
@@ -183,4 +189,4 @@ void CMainMenuDlg::keyPressEvent(QKeyEvent* event)
     }
 }
 
-}  // namespace tavik
+} // namespace tavik

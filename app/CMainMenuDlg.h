@@ -21,16 +21,16 @@ public:
     static constexpr int kCellSize = 64;
     static constexpr int kCellTop = 4;
 
-    inline static const QColor kBackground{255, 255, 255};
-    inline static const QColor kBorder{217, 217, 217};
-    inline static const QColor kHover{17, 127, 187};
-    inline static const QColor kLastClicked{77, 177, 222};
-    inline static const QColor kLabelText{38, 37, 37};
+    inline static const QColor kBackground { 255, 255, 255 };
+    inline static const QColor kBorder { 217, 217, 217 };
+    inline static const QColor kHover { 17, 127, 187 };
+    inline static const QColor kLastClicked { 77, 177, 222 };
+    inline static const QColor kLabelText { 38, 37, 37 };
 
     struct MenuItem {
         int command = 0;
-        std::string label;  // UTF-8, converted whenever it is painted
-        QImage icon;        // null: no icon
+        std::string label; // UTF-8, converted whenever it is painted
+        QImage icon; // null: no icon
         QRect cell;
     };
 
@@ -64,11 +64,11 @@ private:
     void drawBar();
 
     std::vector<MenuItem> items_;
-    QPixmap surface_;  // the whole bar is drawn here, then copied in one block
+    QPixmap surface_; // the whole bar is drawn here, then copied in one block
     QFont labelFont_;
-    QPoint mouse_{0, 0};  // last position reported by a mouse move
+    QPoint mouse_ { 0, 0 }; // last position reported by a mouse move
     int lastClicked_ = -1;
     QObject* target_ = nullptr;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -43,8 +43,7 @@ int CTavikApp::InitInstance()
                 QImage image = RenderWithOwnedWindows(dialog);
                 image.setText(QStringLiteral("Title"), dialog.windowTitle());
                 if (!image.save(options_.snapshotPath, "PNG")) {
-                    std::fprintf(stderr, "tavik: cannot write the snapshot to %s\n",
-                                 qPrintable(options_.snapshotPath));
+                    std::fprintf(stderr, "tavik: cannot write the snapshot to %s\n", qPrintable(options_.snapshotPath));
                     exitCode = 1;
                 }
                 dialog.close();
@@ -55,4 +54,4 @@ int CTavikApp::InitInstance()
     return exitCode;
 }
 
-}  // namespace tavik
+} // namespace tavik

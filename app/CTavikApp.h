@@ -9,7 +9,10 @@ namespace tavik {
 
 class CTavikApp {
 public:
-    explicit CTavikApp(StartOptions options) : options_(std::move(options)) {}
+    explicit CTavikApp(StartOptions options)
+        : options_(std::move(options))
+    {
+    }
 
     // Runs the program in the QApplication that exists; returns the exit code.
     int InitInstance();
@@ -18,4 +21,4 @@ private:
     StartOptions options_;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -26,20 +26,20 @@ constexpr int kHeightDlu = 368;
 const char* const kNoDeviceMessage = "未检测到设备";
 const char* const kDeviceSetMessage = "已设定为当前设备";
 
-}  // namespace
+} // namespace
 
 CTavikDlg::CTavikDlg(Options options, QWidget* parent)
-    : QDialog(parent),
-      options_(std::move(options)),
-      link_(options_.link),
-      dialogs_(options_.dialogs ? options_.dialogs : std::make_shared<QtUserDialogs>()),
-      session_(std::make_unique<TabletSession>(link_)),
-      watcher_(std::make_unique<HotPlugWatcher>(link_)),
-      router_(options_.clock ? options_.clock : SystemMillisecondClock())
+    : QDialog(parent)
+    , options_(std::move(options))
+    , link_(options_.link)
+    , dialogs_(options_.dialogs ? options_.dialogs : std::make_shared<QtUserDialogs>())
+    , session_(std::make_unique<TabletSession>(link_))
+    , watcher_(std::make_unique<HotPlugWatcher>(link_))
+    , router_(options_.clock ? options_.clock : SystemMillisecondClock())
 {
     setObjectName(QStringLiteral("102"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+        | Qt::WindowCloseButtonHint);
     EnsureEmbeddedResources();
     icon_ = QIcon(QStringLiteral(":/icon/128.png"));
     if (!options_.cursorPosition)
@@ -54,7 +54,7 @@ CTavikDlg::~CTavikDlg()
     layout_.reset();
     panels_.keypadTool.reset();
     const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    panels_ = MainPanels{};
+    panels_ = MainPanels {};
     qDeleteAll(children);
     if (g_mainDlg == this)
         g_mainDlg = nullptr;
@@ -68,7 +68,7 @@ bool CTavikDlg::OnInitDialog()
     separator->setSeparator(true);
     auto* about = new QAction(QString::fromUtf8(kAboutText), this);
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });
-    addActions({separator, about});
+    addActions({ separator, about });
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
     setWindowIcon(icon_);
@@ -104,7 +104,7 @@ void CTavikDlg::LoadLanguage()
     if (exePath.isEmpty() || !GetExeDirectory(exePath.toStdString(), directory))
         return;
     const std::string path = directory + "/" + kLanguageFileName;
-    if (path.size() > kMaxPathBytes)  // would not fit the path buffer: counts as missing
+    if (path.size() > kMaxPathBytes) // would not fit the path buffer: counts as missing
         return;
     if (!language_.LoadLanguageFile(path))
         return;
@@ -117,7 +117,7 @@ void CTavikDlg::LoadLanguage()
 void CTavikDlg::OnSysCommand(int command)
 {
     if ((command & ~0xF) == kAboutCommand)
-        return;  // the about item has nothing behind it
+        return; // the about item has nothing behind it
 }
 
 // ---- posted messages -------------------------------------------------------
@@ -210,7 +210,7 @@ int CTavikDlg::OnMainCommand(int code, std::intptr_t lParam)
         ShowDataWindow();
         break;
     default:
-        break;  // codes outside the table are ignored
+        break; // codes outside the table are ignored
     }
     return 0;
 }
@@ -281,10 +281,10 @@ void CTavikDlg::PlaceEdgeButtons()
 void CTavikDlg::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
-    case Qt::Key_Escape:  // never cancels the window
-    case Qt::Key_Return:  // never presses a default button
+    case Qt::Key_Escape: // never cancels the window
+    case Qt::Key_Return: // never presses a default button
     case Qt::Key_Enter:
-    case Qt::Key_F1:  // the help request is answered with nothing
+    case Qt::Key_F1: // the help request is answered with nothing
         e->accept();
         return;
     default:
@@ -339,7 +339,7 @@ int CTavikDlg::HandleConnectionChange(const ConnectionRecord& record)
     if (record.change == 0) {
         session_->Stop();
         if (panels_.workView) {
-            panels_.workView->ShowDeviceInfo(TabletInfo{});
+            panels_.workView->ShowDeviceInfo(TabletInfo {});
             panels_.workView->Clear();
         }
     } else if (record.change == 1) {
@@ -386,4 +386,4 @@ std::int32_t OnTabletEvent(TabletEvent event)
     return main != nullptr ? main->HandleTabletEvent(event) : 0;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -39,7 +39,7 @@ public:
     static inline const char* const kLanguageFileName = "lang_default.xml";
 
     struct Options {
-        std::shared_ptr<TabletLink> link;  // required
+        std::shared_ptr<TabletLink> link; // required
         MillisecondClock clock = SystemMillisecondClock();
         std::shared_ptr<UserDialogs> dialogs = std::make_shared<QtUserDialogs>();
         // Where the language file is looked for: the directory of this path.
@@ -116,11 +116,11 @@ private:
     LanguageFile language_;
     MainPanels panels_;
     std::unique_ptr<IMainLayout> layout_;
-    std::function<void()> afterLayout_;  // starts the panels that place themselves
+    std::function<void()> afterLayout_; // starts the panels that place themselves
     std::unique_ptr<TabletSession> session_;
     std::unique_ptr<HotPlugWatcher> watcher_;
     TabletInfo currentDevice_;
-    std::atomic<int> closing_{0};
+    std::atomic<int> closing_ { 0 };
     bool shutDown_ = false;
     QIcon icon_;
     EventRouter router_;
@@ -134,4 +134,4 @@ extern CTavikDlg* g_mainDlg;
 std::int32_t OnConnectionChange(ConnectionRecord record);
 std::int32_t OnTabletEvent(TabletEvent event);
 
-}  // namespace tavik
+} // namespace tavik

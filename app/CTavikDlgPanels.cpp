@@ -30,7 +30,7 @@ CRetractButtonDlg* MakeEdgeButton(QWidget* workView, int shape, int edgeCode)
     return button;
 }
 
-}  // namespace
+} // namespace
 
 void CTavikDlg::CreatePanels()
 {
@@ -57,8 +57,8 @@ void CTavikDlg::CreatePanels()
 
     // Keypad tool (CKeyBoardDlg): top-level without owner; it shows itself when
     // it opens a keypad, so it starts after the initial layout has placed the rest.
-    auto keypad = std::make_unique<CKeyBoardDlg>(link_->Platform(),
-                                                 [this](int delta) { panels_.keyPanel->AddWheelDelta(delta); });
+    auto keypad = std::make_unique<CKeyBoardDlg>(
+        link_->Platform(), [this](int delta) { panels_.keyPanel->AddWheelDelta(delta); });
     CKeyBoardDlg* keypadTool = keypad.get();
     panels_.keypadTool = std::move(keypad);
     afterLayout_ = [keypadTool] { keypadTool->Create(); };
@@ -82,4 +82,4 @@ QWidget* CTavikDlg::CreateDataWindow()
     return new CRealTimeOutputDlg(link_->RawHook(), dialogs_, this);
 }
 
-}  // namespace tavik
+} // namespace tavik

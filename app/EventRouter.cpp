@@ -7,9 +7,12 @@ namespace {
 constexpr int kBarrelButton = 2;
 constexpr std::uint32_t kRateIntervalMs = 1000;
 
-}  // namespace
+} // namespace
 
-EventRouter::EventRouter(MillisecondClock clock) : clock_(std::move(clock)) {}
+EventRouter::EventRouter(MillisecondClock clock)
+    : clock_(std::move(clock))
+{
+}
 
 int EventRouter::Route(TabletEvent event, const MainPanels& panels, RouteSink& sink)
 {
@@ -67,4 +70,4 @@ void EventRouter::CountReport(IKeyPanel* keyPanel)
     }
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -43,4 +43,4 @@ private:
     std::uint8_t barrelLatch_ = 0;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -19,8 +19,8 @@ HidBackendChoice MakeHidBackend(bool simulate)
     if (simulate) {
         auto sim = std::make_shared<SimHidPlatform>();
         // The simulated keypad plays its keys and wheel so the keypad tool has something to show.
-        sim->Keypad().SetDemo(BuildKeypadScript(sim->Keypad().Config().inputReportLength),
-                              std::chrono::milliseconds(250));
+        sim->Keypad().SetDemo(
+            BuildKeypadScript(sim->Keypad().Config().inputReportLength), std::chrono::milliseconds(250));
         choice.platform = sim;
         choice.simulated = true;
         return choice;
@@ -30,9 +30,10 @@ HidBackendChoice MakeHidBackend(bool simulate)
     choice.injector = CreatePointerInjector();
 #else
     choice.platform = std::make_shared<NoTabletPlatform>();
-    choice.note = "tavik: this build has no HID backend for real tablets; start with --simulate for the simulated tablet";
+    choice.note
+        = "tavik: this build has no HID backend for real tablets; start with --simulate for the simulated tablet";
 #endif
     return choice;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -2,8 +2,8 @@
 // Chooses the HID platform the program runs on: the simulated tablet when asked
 // for, else the backend chosen at build time (TAVIK_HID_BACKEND).
 
-#include "link/platform/PointerInjector.h"
 #include "link/platform/HidPlatform.h"
+#include "link/platform/PointerInjector.h"
 
 #include <memory>
 #include <string>
@@ -16,9 +16,9 @@ struct HidBackendChoice {
     // The simulated tablet never drives the real pointer.
     std::shared_ptr<PointerInjector> injector;
     bool simulated = false;
-    std::string note;  // one line for the user when the choice differs from the request
+    std::string note; // one line for the user when the choice differs from the request
 };
 
 HidBackendChoice MakeHidBackend(bool simulate);
 
-}  // namespace tavik
+} // namespace tavik

@@ -37,7 +37,7 @@ void MainLayout::InitialLayout()
     if (QWidget* bar = menuBar()) {
         bar->setGeometry(0, 0, w, kMenuBarHeight);
         bar->show();
-        bar->setFocus();  // the bar's function keys work from the start
+        bar->setFocus(); // the bar's function keys work from the start
     }
     if (QWidget* view = workView()) {
         view->setGeometry(kKeyPanelWidth, kInitialTop, w - kKeyPanelWidth, h - kInitialHeightReduction);
@@ -52,7 +52,7 @@ void MainLayout::InitialLayout()
         panels_.slider->hide();
     if (panels_.keypadTool != nullptr)
         panels_.keypadTool->hide();
-    for (IEdgeButton* edge : {panels_.topEdge, panels_.leftEdge}) {
+    for (IEdgeButton* edge : { panels_.topEdge, panels_.leftEdge }) {
         if (edge != nullptr) {
             edge->Widget()->raise();
             edge->Widget()->hide();
@@ -93,8 +93,7 @@ void MainLayout::PlaceEdgeButtons()
     const QWidget* view = workView();
     const QSize client = view != nullptr ? view->size() : QSize();
     if (panels_.leftEdge != nullptr) {
-        panels_.leftEdge->Widget()->setGeometry(0, client.height() / 2 - kLeftEdgeOffset, kEdgeThickness,
-                                                kEdgeLength);
+        panels_.leftEdge->Widget()->setGeometry(0, client.height() / 2 - kLeftEdgeOffset, kEdgeThickness, kEdgeLength);
     }
     if (panels_.topEdge != nullptr)
         panels_.topEdge->Widget()->setGeometry(client.width() / 2 + kTopEdgeOffset, 0, kEdgeLength, kEdgeThickness);
@@ -147,7 +146,7 @@ void MainLayout::OnFullScreen(std::intptr_t lParam)
     // The panel toggles are posted so that they run once the window has its new size.
     if (fullScreen_ == 0) {
         if (lParam == KEY_ARG_ESCAPE)
-            return;  // Esc only leaves full screen
+            return; // Esc only leaves full screen
         savedRect_ = window_.geometry();
         fullScreen_ = 1;
         window_.showFullScreen();
@@ -176,13 +175,13 @@ void MainLayout::OnEdgeButton(std::intptr_t edgeCode)
 
 void MainLayout::OnEdgeLock(std::intptr_t lock)
 {
-    for (IEdgeButton* edge : {panels_.leftEdge, panels_.topEdge}) {
+    for (IEdgeButton* edge : { panels_.leftEdge, panels_.topEdge }) {
         if (edge == nullptr)
             continue;
         if (lock == 0 || lock == 1)
             edge->SetLockFlag(static_cast<std::uint8_t>(lock));
-        edge->Widget()->update();  // repaint in the locked or unlocked colour either way
+        edge->Widget()->update(); // repaint in the locked or unlocked colour either way
     }
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -24,10 +24,14 @@ public:
     static constexpr int kEdgeThickness = 16;
     static constexpr int kLeftEdgeOffset = 48;
     static constexpr int kTopEdgeOffset = 126;
-    static constexpr QPoint kToolBarStart{200, 200};
+    static constexpr QPoint kToolBarStart { 200, 200 };
 
     // Both outlive the layout: the main window owns it and the panels.
-    MainLayout(QWidget& mainWindow, MainPanels& panels) : window_(mainWindow), panels_(panels) {}
+    MainLayout(QWidget& mainWindow, MainPanels& panels)
+        : window_(mainWindow)
+        , panels_(panels)
+    {
+    }
 
     void InitialLayout() override;
     void Relayout() override;
@@ -54,7 +58,7 @@ private:
     QWidget& window_;
     MainPanels& panels_;
     int fullScreen_ = 0;
-    QRect savedRect_;  // window geometry before full screen
+    QRect savedRect_; // window geometry before full screen
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -17,16 +17,16 @@
 namespace tavik {
 
 struct MainPanels {
-    QWidget* menuBar = nullptr;            // CMainMenuDlg, docked across the top
-    IWorkView* workView = nullptr;         // CMainWorkViewDlg, the canvas and device rows
-    IKeyPanel* keyPanel = nullptr;         // CKeyPanelDlg, docked on the left
-    IAdvFunction* advFunction = nullptr;   // CAdvFunctionDlg, run modally by CMD_ADVANCE
-    QWidget* slider = nullptr;             // CSliderParamDlg, top-level owned by the main window
-    std::unique_ptr<QWidget> keypadTool;   // CKeyBoardDlg, top-level without owner
-    IEdgeButton* leftEdge = nullptr;       // CRetractButtonDlg shape 2, edge code 2, child of the work view
-    IEdgeButton* topEdge = nullptr;        // CRetractButtonDlg shape 3, edge code 1, child of the work view
-    IToolBar* toolBar = nullptr;           // CLockDlg, floating, owned by the main window
-    QWidget* dataWindow = nullptr;         // CRealTimeOutputDlg, made on the first CMD_SHOW_DATA
+    QWidget* menuBar = nullptr; // CMainMenuDlg, docked across the top
+    IWorkView* workView = nullptr; // CMainWorkViewDlg, the canvas and device rows
+    IKeyPanel* keyPanel = nullptr; // CKeyPanelDlg, docked on the left
+    IAdvFunction* advFunction = nullptr; // CAdvFunctionDlg, run modally by CMD_ADVANCE
+    QWidget* slider = nullptr; // CSliderParamDlg, top-level owned by the main window
+    std::unique_ptr<QWidget> keypadTool; // CKeyBoardDlg, top-level without owner
+    IEdgeButton* leftEdge = nullptr; // CRetractButtonDlg shape 2, edge code 2, child of the work view
+    IEdgeButton* topEdge = nullptr; // CRetractButtonDlg shape 3, edge code 1, child of the work view
+    IToolBar* toolBar = nullptr; // CLockDlg, floating, owned by the main window
+    QWidget* dataWindow = nullptr; // CRealTimeOutputDlg, made on the first CMD_SHOW_DATA
 };
 
-}  // namespace tavik
+} // namespace tavik

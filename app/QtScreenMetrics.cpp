@@ -20,4 +20,4 @@ void QtScreenMetrics::Refresh()
     height_ = screen != nullptr ? screen->geometry().height() : 0;
 }
 
-}  // namespace tavik
+} // namespace tavik

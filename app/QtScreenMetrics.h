@@ -21,8 +21,8 @@ public:
 private:
     void Refresh();
 
-    std::atomic<int> width_{0};
-    std::atomic<int> height_{0};
+    std::atomic<int> width_ { 0 };
+    std::atomic<int> height_ { 0 };
 };
 
-}  // namespace tavik
+} // namespace tavik

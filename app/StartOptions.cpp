@@ -6,11 +6,11 @@ namespace {
 
 constexpr int kMaxSnapshotDelayMs = 24 * 60 * 60 * 1000;
 
-}  // namespace
+} // namespace
 
 bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QString& error)
 {
-    options = StartOptions{};
+    options = StartOptions {};
     bool afterGiven = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
@@ -63,4 +63,4 @@ QString StartOptionsHelp()
         "Labels can be replaced by a lang_default.xml beside the executable.\n");
 }
 
-}  // namespace tavik
+} // namespace tavik

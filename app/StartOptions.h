@@ -8,9 +8,9 @@ namespace tavik {
 
 struct StartOptions {
     bool help = false;
-    bool simulate = false;        // run on the simulated tablet
-    QString snapshotPath;         // render the main window to this PNG and exit
-    int snapshotAfterMs = 1500;   // ... this long after start
+    bool simulate = false; // run on the simulated tablet
+    QString snapshotPath; // render the main window to this PNG and exit
+    int snapshotAfterMs = 1500; // ... this long after start
 };
 
 // False with a one-line reason in error when the arguments are not understood.
@@ -18,4 +18,4 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
 
 QString StartOptionsHelp();
 
-}  // namespace tavik
+} // namespace tavik

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kTitleStripHeight = 20;
 
-}  // namespace
+} // namespace
 
 QImage RenderWithOwnedWindows(QWidget& window)
 {
@@ -33,4 +33,4 @@ QImage RenderWithOwnedWindows(QWidget& window)
     return image;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -11,4 +11,4 @@ namespace tavik {
 
 QImage RenderWithOwnedWindows(QWidget& window);
 
-}  // namespace tavik
+} // namespace tavik

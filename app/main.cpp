@@ -11,11 +11,11 @@ namespace {
 
 bool HasDisplay()
 {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -34,8 +34,9 @@ int main(int argc, char** argv)
     }
     if (!HasDisplay()) {
         if (options.snapshotPath.isEmpty()) {
-            std::fprintf(stderr, "tavik: no display (DISPLAY and WAYLAND_DISPLAY are unset): start it under "
-                                 "xvfb-run, or render the window headless with --snapshot FILE\n");
+            std::fprintf(stderr,
+                "tavik: no display (DISPLAY and WAYLAND_DISPLAY are unset): start it under "
+                "xvfb-run, or render the window headless with --snapshot FILE\n");
             return 1;
         }
         qputenv("QT_QPA_PLATFORM", "offscreen");

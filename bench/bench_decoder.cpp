@@ -13,9 +13,9 @@ using namespace tavik;
 struct Link {
     csLock lock;
     DataReadySignal signal;
-    TabletEventQueue queue{lock, signal};
+    TabletEventQueue queue { lock, signal };
     RawReportHookSlot hook;
-    ReportDecoder decoder{queue, hook};
+    ReportDecoder decoder { queue, hook };
 };
 
 // A stroke of contact reports; the queue is drained now and then as a
@@ -23,7 +23,7 @@ struct Link {
 void BM_DecodePenReportsIntoQueue(benchmark::State& state)
 {
     Link link;
-    std::array<std::uint8_t, 12> report{0x02, 0xA1, 0x10, 0x27, 0x20, 0x4E, 0x2C, 0x01, 0, 0, 0, 0};
+    std::array<std::uint8_t, 12> report { 0x02, 0xA1, 0x10, 0x27, 0x20, 0x4E, 0x2C, 0x01, 0, 0, 0, 0 };
     std::uint16_t x = 0;
     for (auto _ : state) {
         report[1] = 0xA1;
@@ -32,8 +32,7 @@ void BM_DecodePenReportsIntoQueue(benchmark::State& state)
         ++x;
         link.decoder.Decode(report);
         if ((x & 0x7F) == 0)
-            while (link.queue.Pop().kind != 0) {
-            }
+            while (link.queue.Pop().kind != 0) { }
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -42,19 +41,18 @@ BENCHMARK(BM_DecodePenReportsIntoQueue);
 void BM_DecodeKeyAndWheelReports(benchmark::State& state)
 {
     Link link;
-    const std::array<std::array<std::uint8_t, 12>, 4> reports{{
-        {0x02, 0xF0, 0x01, 0, 0, 0, 0, 0x00, 0, 0, 0, 0},
-        {0x02, 0xF0, 0x00, 0, 0, 0, 0, 0x40, 0, 0, 0, 0},
-        {0x02, 0xF0, 0x00, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0},
-        {0x02, 0xF0, 0x00, 0, 0, 0, 0, 0x00, 0, 0, 0, 0},
-    }};
+    const std::array<std::array<std::uint8_t, 12>, 4> reports { {
+        { 0x02, 0xF0, 0x01, 0, 0, 0, 0, 0x00, 0, 0, 0, 0 },
+        { 0x02, 0xF0, 0x00, 0, 0, 0, 0, 0x40, 0, 0, 0, 0 },
+        { 0x02, 0xF0, 0x00, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0 },
+        { 0x02, 0xF0, 0x00, 0, 0, 0, 0, 0x00, 0, 0, 0, 0 },
+    } };
     std::size_t i = 0;
     for (auto _ : state) {
         auto r = reports[i++ & 3];
         link.decoder.Decode(r);
         if ((i & 0x7F) == 0)
-            while (link.queue.Pop().kind != 0) {
-            }
+            while (link.queue.Pop().kind != 0) { }
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -96,7 +94,7 @@ void BM_QueueAcrossThreads(benchmark::State& state)
     csLock lock;
     DataReadySignal signal;
     TabletEventQueue queue(lock, signal);
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     std::thread consumer([&] {
         while (!done.load()) {
             if (signal.Wait(std::chrono::milliseconds(10)))
@@ -113,6 +111,6 @@ void BM_QueueAcrossThreads(benchmark::State& state)
 }
 BENCHMARK(BM_QueueAcrossThreads)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

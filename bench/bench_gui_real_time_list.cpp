@@ -23,7 +23,7 @@ using tavik::CRealTimeOutputDlg;
 
 std::array<std::uint8_t, 64> Report(int i)
 {
-    std::array<std::uint8_t, 64> r{};
+    std::array<std::uint8_t, 64> r {};
     r[0] = 0x02;
     r[1] = 0xA1;
     r[2] = static_cast<std::uint8_t>(i);
@@ -50,8 +50,14 @@ void BM_RowsIntoList(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RowsIntoList)->ArgNames({"bytes", "batch"})->Args({12, 1})->Args({12, 16})->Args({12, 256})
-    ->Args({64, 1})->Args({64, 256})->MinTime(1.0);
+BENCHMARK(BM_RowsIntoList)
+    ->ArgNames({ "bytes", "batch" })
+    ->Args({ 12, 1 })
+    ->Args({ 12, 16 })
+    ->Args({ 12, 256 })
+    ->Args({ 64, 1 })
+    ->Args({ 64, 256 })
+    ->MinTime(1.0);
 
 // The whole road: a reader thread copies and posts every report through the
 // hook while the GUI thread turns the posted events into rows.
@@ -111,7 +117,7 @@ void BM_PacedAt8000PerSecond(benchmark::State& state)
     tavik::RawReportHookSlot slot;
     CRealTimeOutputDlg dlg(slot, std::make_shared<tavik::QtUserDialogs>());
     dlg.show();
-    std::atomic<int> posted{0};
+    std::atomic<int> posted { 0 };
     int made = 0;
     QObject::connect(&dlg.Model(), &QAbstractItemModel::rowsInserted, [&made] { ++made; });
     for (auto _ : state) {
@@ -159,7 +165,7 @@ void BM_ListMemoryAt2001Rows(benchmark::State& state)
 }
 BENCHMARK(BM_ListMemoryAt2001Rows)->Arg(12)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

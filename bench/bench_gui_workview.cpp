@@ -73,7 +73,7 @@ void BM_OnPenEvent(benchmark::State& state)
         if (++i == events.size()) {
             i = 0;
             state.PauseTiming();
-            QCoreApplication::sendPostedEvents();  // the GUI side's share is measured below
+            QCoreApplication::sendPostedEvents(); // the GUI side's share is measured below
             view->Clear();
             state.ResumeTiming();
         }
@@ -85,7 +85,7 @@ BENCHMARK(BM_OnPenEvent)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicro
 
 double ThreadCpuSeconds()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
@@ -118,7 +118,7 @@ void BM_LiveRate(benchmark::State& state)
         QCoreApplication::processEvents();
         counter.paints = 0;
         barCounter.paints = 0;
-        std::atomic<int> delivered{0};
+        std::atomic<int> delivered { 0 };
         const double cpuStart = ThreadCpuSeconds();
         QElapsedTimer wall;
         wall.start();
@@ -143,9 +143,14 @@ void BM_LiveRate(benchmark::State& state)
     }
     view->Ring().hide();
 }
-BENCHMARK(BM_LiveRate)->Args({8000, 2})->Args({8000, 3})->Args({300, 2})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveRate)
+    ->Args({ 8000, 2 })
+    ->Args({ 8000, 3 })
+    ->Args({ 300, 2 })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 // Arrival times, written by the listener on the dispatcher thread.
 std::vector<Clock::time_point> g_arrivals;
-std::atomic<std::size_t> g_arrived{0};
+std::atomic<std::size_t> g_arrived { 0 };
 
 std::int32_t StampArrival(TabletEvent)
 {
@@ -75,7 +75,7 @@ void BM_ReportToListenerLatency(benchmark::State& state)
         session.Start();
         std::this_thread::sleep_for(duration);
         platform->Tablet().SetSilent(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the last events arrive
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let the last events arrive
         session.Stop();
 
         const auto departures = platform->Tablet().Departures();
@@ -130,7 +130,7 @@ void BM_IdleWakeupsPerSecond(benchmark::State& state)
         link->RegisterDataListener(&StampArrival);
         TabletSession session(link);
         session.Start();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // threads settled
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // threads settled
         const std::uint64_t before = OtherThreadsContextSwitches();
         std::this_thread::sleep_for(window);
         const std::uint64_t after = OtherThreadsContextSwitches();
@@ -167,6 +167,6 @@ void BM_StopTime(benchmark::State& state)
 }
 BENCHMARK(BM_StopTime)->Arg(0)->Arg(1)->Iterations(50)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -6,7 +6,10 @@ namespace tavik {
 
 namespace {
 
-bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlankChar(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 int HexDigit(char c)
 {
@@ -38,14 +41,14 @@ std::vector<std::string_view> Tokens(std::string_view text, bool commaIsBlank = 
 
 bool IsColumnTitle(std::string_view token)
 {
-    constexpr std::array<std::string_view, 3> titles{"No", "Time", "OriginData"};
+    constexpr std::array<std::string_view, 3> titles { "No", "Time", "OriginData" };
     for (auto t : titles)
         if (token == t)
             return true;
     return false;
 }
 
-}  // namespace
+} // namespace
 
 ParsedLine ParseReportLine(std::string_view line)
 {
@@ -80,4 +83,4 @@ ParsedLine ParseReportLine(std::string_view line)
     return result;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -9,8 +9,8 @@
 namespace tavik {
 
 enum class LineKind {
-    Report,  // bytes holds the report
-    Skip,    // blank line or a capture file's header line
+    Report, // bytes holds the report
+    Skip, // blank line or a capture file's header line
     Invalid, // not hex
 };
 
@@ -21,4 +21,4 @@ struct ParsedLine {
 
 ParsedLine ParseReportLine(std::string_view line);
 
-}  // namespace tavik
+} // namespace tavik

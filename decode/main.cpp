@@ -46,18 +46,18 @@ public:
     {
         std::printf("{\"echo\":\"%02X %02X %02X %02X %02X %02X\"}\n", b[0], b[1], b[2], b[3], b[4], b[5]);
     }
-    void OnPenQueued(const tavik::TabletEvent&) override {}
+    void OnPenQueued(const tavik::TabletEvent&) override { }
 };
 
 void PrintEvent(const tavik::TabletEvent& e)
 {
     std::printf("{\"kind\":%d,\"keyMask\":%d,\"virtualKey\":%d,\"keyState\":%d,\"penState\":%d,"
                 "\"penButtons\":%u,\"x\":%d,\"y\":%d,\"pressure\":%u,\"penId\":%d}\n",
-                e.kind, e.keyMask, e.virtualKey, e.keyState, e.penState, unsigned{e.penButtons}, e.x, e.y,
-                unsigned{e.pressure}, int{e.penId});
+        e.kind, e.keyMask, e.virtualKey, e.keyState, e.penState, unsigned { e.penButtons }, e.x, e.y,
+        unsigned { e.pressure }, int { e.penId });
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -11,7 +11,7 @@ namespace {
 // undefined (a position far past the tablet's declared maximum).
 std::int32_t Truncate(float value)
 {
-    constexpr float kMax = 2147483520.0f;  // largest float below 2^31
+    constexpr float kMax = 2147483520.0f; // largest float below 2^31
     if (!(value > -kMax))
         return value != value ? 0 : std::numeric_limits<std::int32_t>::min();
     if (value > kMax)
@@ -19,10 +19,10 @@ std::int32_t Truncate(float value)
     return static_cast<std::int32_t>(value);
 }
 
-}  // namespace
+} // namespace
 
-std::optional<PointerInput> CursorInputFor(const TabletEvent& event, std::uint32_t maxX, std::uint32_t maxY,
-                                           int screenWidth, int screenHeight)
+std::optional<PointerInput> CursorInputFor(
+    const TabletEvent& event, std::uint32_t maxX, std::uint32_t maxY, int screenWidth, int screenHeight)
 {
     if (event.kind != Pen)
         return std::nullopt;
@@ -55,4 +55,4 @@ std::optional<PointerInput> CursorInputFor(const TabletEvent& event, std::uint32
     }
 }
 
-}  // namespace tavik
+} // namespace tavik

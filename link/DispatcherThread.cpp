@@ -31,4 +31,4 @@ int RunDispatcher(TabletLink& link, ThreadControl& control)
     return 0;
 }
 
-}  // namespace tavik
+} // namespace tavik

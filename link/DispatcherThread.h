@@ -12,10 +12,10 @@ class TabletLink;
 
 // How long an idle dispatcher sleeps before it re-checks on its own. A stop
 // wakes it at once, so this only bounds the cost of a lost wake-up.
-inline constexpr std::chrono::milliseconds kDispatcherIdleBound{5000};
+inline constexpr std::chrono::milliseconds kDispatcherIdleBound { 5000 };
 
 // Runs until the stop flag is set; returns 0. A stop set while a listener runs
 // lets that call finish and calls no further listener.
 int RunDispatcher(TabletLink& link, ThreadControl& control);
 
-}  // namespace tavik
+} // namespace tavik

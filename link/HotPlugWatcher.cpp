@@ -14,7 +14,10 @@ int ConnectionCodeFor(const HotPlugNotice& notice)
     return MatchesTabletRemovalPath(notice.path) ? 0 : -1;
 }
 
-HotPlugWatcher::HotPlugWatcher(std::shared_ptr<TabletLink> link) : link_(std::move(link)) {}
+HotPlugWatcher::HotPlugWatcher(std::shared_ptr<TabletLink> link)
+    : link_(std::move(link))
+{
+}
 
 HotPlugWatcher::~HotPlugWatcher()
 {
@@ -51,4 +54,4 @@ void HotPlugWatcher::Shutdown()
     link_->ClearConnectionListeners();
 }
 
-}  // namespace tavik
+} // namespace tavik

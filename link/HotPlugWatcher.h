@@ -15,7 +15,7 @@ class TabletLink;
 
 class HotPlugWatcher {
 public:
-    static constexpr std::chrono::milliseconds kShutdownBound{3000};
+    static constexpr std::chrono::milliseconds kShutdownBound { 3000 };
 
     explicit HotPlugWatcher(std::shared_ptr<TabletLink> link);
     ~HotPlugWatcher();
@@ -38,4 +38,4 @@ private:
 // the tablet's vendor interface, -1 nothing.
 int ConnectionCodeFor(const HotPlugNotice& notice);
 
-}  // namespace tavik
+} // namespace tavik

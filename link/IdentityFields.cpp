@@ -35,7 +35,7 @@ void AppendUtf8(std::string& out, std::uint32_t cp)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string Utf16LeToUtf8(std::span<const std::uint8_t> bytes)
 {
@@ -93,4 +93,4 @@ std::string IdTextFromPath(std::string_view path, std::string_view lower, std::s
     return std::string(path.substr(at + lower.size(), 4));
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -27,8 +27,7 @@ std::string Utf16LeToUtf8(std::span<const std::uint8_t> bytes);
 // character boundary so that no UTF-8 sequence is split.
 void CopyToField(std::string_view text, char* field, std::size_t width);
 
-template <std::size_t N>
-void CopyToField(std::string_view text, char (&field)[N])
+template <std::size_t N> void CopyToField(std::string_view text, char (&field)[N])
 {
     CopyToField(text, field, N);
 }
@@ -37,4 +36,4 @@ void CopyToField(std::string_view text, char (&field)[N])
 // ("vid_"/"VID_"), keeping their case; empty when neither occurs.
 std::string IdTextFromPath(std::string_view path, std::string_view lower, std::string_view upper);
 
-}  // namespace tavik
+} // namespace tavik

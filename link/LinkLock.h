@@ -25,7 +25,11 @@ private:
 // Scoped Lock/Unlock of an ILock.
 class LockGuard {
 public:
-    explicit LockGuard(ILock& lock) : lock_(lock) { lock_.Lock(); }
+    explicit LockGuard(ILock& lock)
+        : lock_(lock)
+    {
+        lock_.Lock();
+    }
     ~LockGuard() { lock_.Unlock(); }
     LockGuard(const LockGuard&) = delete;
     LockGuard& operator=(const LockGuard&) = delete;
@@ -34,4 +38,4 @@ private:
     ILock& lock_;
 };
 
-}  // namespace tavik
+} // namespace tavik

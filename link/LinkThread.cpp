@@ -35,4 +35,4 @@ bool LinkThread::Stop(std::chrono::milliseconds bound, const std::function<void(
     return ended;
 }
 
-}  // namespace tavik
+} // namespace tavik

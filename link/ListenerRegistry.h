@@ -15,7 +15,7 @@ namespace tavik {
 struct ConnectionRecord {
     std::int32_t reserved0 = 0;
     std::int32_t reserved1 = 0;
-    std::int32_t change = 0;  // 1 = a matching tablet interface arrived, 0 = removed
+    std::int32_t change = 0; // 1 = a matching tablet interface arrived, 0 = removed
 };
 
 // A listener returns non-zero to offer the event to the next listener too.
@@ -26,8 +26,7 @@ using ConnectionListener = std::int32_t (*)(ConnectionRecord record);
 // order. Registration may happen while another thread walks the registry: a
 // walker takes an immutable snapshot, and every change publishes a new one, so
 // a walk never sees a half-changed map and never holds a lock across a call.
-template <typename Listener>
-class ListenerRegistry {
+template <typename Listener> class ListenerRegistry {
 public:
     using Snapshot = std::shared_ptr<const std::vector<Listener>>;
 
@@ -76,4 +75,4 @@ private:
 using DataListenerRegistry = ListenerRegistry<DataListener>;
 using ConnectionListenerRegistry = ListenerRegistry<ConnectionListener>;
 
-}  // namespace tavik
+} // namespace tavik

@@ -32,8 +32,10 @@ bool ManualResetEvent::Wait(std::chrono::milliseconds bound, const std::atomic<i
 
 void ManualResetEvent::WakeWaiters()
 {
-    { std::lock_guard lock(mutex_); }
+    {
+        std::lock_guard lock(mutex_);
+    }
     changed_.notify_all();
 }
 
-}  // namespace tavik
+} // namespace tavik

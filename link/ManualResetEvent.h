@@ -31,4 +31,4 @@ private:
 // The signal that tells the dispatcher events are waiting in the queue.
 using DataReadySignal = ManualResetEvent;
 
-}  // namespace tavik
+} // namespace tavik

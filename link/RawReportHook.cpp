@@ -26,4 +26,4 @@ void RawReportHookSlot::Call(const std::uint8_t* report, std::int32_t length) co
         (*hook)(report, length);
 }
 
-}  // namespace tavik
+} // namespace tavik

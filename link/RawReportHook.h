@@ -25,4 +25,4 @@ private:
     std::shared_ptr<const RawReportHook> hook_;
 };
 
-}  // namespace tavik
+} // namespace tavik

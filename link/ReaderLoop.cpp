@@ -17,7 +17,7 @@ int RunReaderLoop(const ReaderLoopParams& p)
         if (!stillOpen())
             return -1;
         // Cleared so that a short or empty completion never shows stale bytes.
-        std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+        std::fill(buffer.begin(), buffer.end(), std::uint8_t { 0 });
 
         const auto started = std::chrono::steady_clock::now();
         const ReadResult r = p.device->Read(buffer, p.readBoundMs);
@@ -34,8 +34,8 @@ int RunReaderLoop(const ReaderLoopParams& p)
             // A read that fails at once (the tablet was unplugged) waits out the
             // rest of its bound, so the loop keeps its rhythm instead of spinning.
             const auto bound = std::chrono::milliseconds(p.readBoundMs);
-            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - started);
+            const auto spent
+                = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
             if (spent < bound)
                 p.control->wake.Wait(bound - spent, &p.control->stopFlag);
             if (stillOpen())
@@ -49,4 +49,4 @@ int RunReaderLoop(const ReaderLoopParams& p)
     return 0;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -13,8 +13,8 @@ namespace tavik {
 
 // Stop control shared by the reader and whoever stops it.
 struct ReaderControl {
-    std::atomic<int> stopFlag{0};
-    ManualResetEvent wake;  // ends the reader's back-off wait after a failed read
+    std::atomic<int> stopFlag { 0 };
+    ManualResetEvent wake; // ends the reader's back-off wait after a failed read
 
     void RequestStop()
     {
@@ -25,7 +25,7 @@ struct ReaderControl {
 
 struct ReaderLoopParams {
     std::shared_ptr<HidDevice> device;
-    std::size_t inputLength = 0;  // the device's input report length
+    std::size_t inputLength = 0; // the device's input report length
     ReaderControl* control = nullptr;
     ReportDecoder* decoder = nullptr;
     // Whether the device is still the open one; the loop ends when it is not.
@@ -36,4 +36,4 @@ struct ReaderLoopParams {
 // Returns -1 when the device is (or becomes) closed, 0 after a stop.
 int RunReaderLoop(const ReaderLoopParams& params);
 
-}  // namespace tavik
+} // namespace tavik

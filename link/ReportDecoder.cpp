@@ -16,11 +16,25 @@ std::uint8_t RewriteStatus(std::uint8_t s)
 StatusRule ClassifyStatus(std::uint8_t s)
 {
     switch (s) {
-    case 0x21: case 0x25: case 0x29: case 0x61: case 0xA1:
-    case 0xA3: case 0xA5: case 0xA9: case 0xE1:
+    case 0x21:
+    case 0x25:
+    case 0x29:
+    case 0x61:
+    case 0xA1:
+    case 0xA3:
+    case 0xA5:
+    case 0xA9:
+    case 0xE1:
         return StatusRule::Contact;
-    case 0x20: case 0x24: case 0x28: case 0x60: case 0xA0:
-    case 0xA2: case 0xA4: case 0xA8: case 0xE0:
+    case 0x20:
+    case 0x24:
+    case 0x28:
+    case 0x60:
+    case 0xA0:
+    case 0xA2:
+    case 0xA4:
+    case 0xA8:
+    case 0xE0:
         return StatusRule::NoContact;
     case 0xC0:
         return StatusRule::Leave;
@@ -28,7 +42,10 @@ StatusRule ClassifyStatus(std::uint8_t s)
         break;
     }
     switch (s & 0xF0) {
-    case 0x20: case 0x60: case 0xA0: case 0xE0:
+    case 0x20:
+    case 0x60:
+    case 0xA0:
+    case 0xE0:
         return StatusRule::Hover;
     default:
         return StatusRule::NotPen;
@@ -42,7 +59,7 @@ void ReportDecoder::Decode(std::span<std::uint8_t> b)
     if (b.size() >= 3 && b[0] == 2 && b[1] == 0xF8 && (b[2] & 0x02) != 0) {
         // An echo request; one too short to carry its six bytes is not answered.
         if (b.size() >= kMinEchoReport && b[10] != 0 && sink_) {
-            std::array<std::uint8_t, 6> bytes{};
+            std::array<std::uint8_t, 6> bytes {};
             for (std::size_t i = 0; i < bytes.size(); ++i)
                 bytes[i] = b[10 + i];
             sink_->SendEcho(bytes);
@@ -114,7 +131,7 @@ void ReportDecoder::DecodeKeysAndWheel(std::span<const std::uint8_t> b)
 {
     TabletEvent e;
     if (b[2] != 0 || b[3] != 0 || b[4] != 0) {
-        const std::uint32_t v = b[2] | (b[3] << 8) | (b[4] << 16) | (std::uint32_t{b[5]} << 24);
+        const std::uint32_t v = b[2] | (b[3] << 8) | (b[4] << 16) | (std::uint32_t { b[5] } << 24);
         const std::uint32_t k = state_.lastKeyByte;
         if (k != 0 && v < k) {
             e.keyMask = static_cast<std::int32_t>(k - v);
@@ -170,4 +187,4 @@ void ReportDecoder::DecodeKeysAndWheel(std::span<const std::uint8_t> b)
         queue_.Push(e);
 }
 
-}  // namespace tavik
+} // namespace tavik

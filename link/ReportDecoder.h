@@ -23,11 +23,11 @@ public:
 
 // Remembered from report to report; survives a stop and a later start.
 struct DecoderState {
-    int contact = 0;              // 1 while the tip touches
+    int contact = 0; // 1 while the tip touches
     std::int32_t lastPenState = Hover;
-    int keysHeld = 0;             // 1 after a key report with keys held
+    int keysHeld = 0; // 1 after a key report with keys held
     std::uint8_t lastKeyByte = 0; // byte 2 of the last key report with keys held
-    std::uint8_t wheelPhase = 0;  // 0, 0x40 or 0x80
+    std::uint8_t wheelPhase = 0; // 0, 0x40 or 0x80
 };
 
 class ReportDecoder {
@@ -38,7 +38,11 @@ public:
     static constexpr std::size_t kMinEchoReport = 16;
 
     ReportDecoder(TabletEventQueue& queue, const RawReportHookSlot& hook, DecoderSink* sink = nullptr)
-        : queue_(queue), hook_(hook), sink_(sink) {}
+        : queue_(queue)
+        , hook_(hook)
+        , sink_(sink)
+    {
+    }
 
     void SetSink(DecoderSink* sink) { sink_ = sink; }
 
@@ -63,4 +67,4 @@ enum class StatusRule { Contact, NoContact, Leave, Hover, NotPen };
 StatusRule ClassifyStatus(std::uint8_t status);
 std::uint8_t RewriteStatus(std::uint8_t status);
 
-}  // namespace tavik
+} // namespace tavik

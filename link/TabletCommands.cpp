@@ -13,7 +13,7 @@ std::vector<std::uint8_t> CommandHeader(std::size_t outputLength)
     return report;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::vector<std::uint8_t>> BuildStartCommand(std::size_t outputLength)
 {
@@ -22,8 +22,8 @@ std::optional<std::vector<std::uint8_t>> BuildStartCommand(std::size_t outputLen
     return CommandHeader(outputLength);
 }
 
-std::optional<std::vector<std::uint8_t>> BuildEchoCommand(std::size_t outputLength,
-                                                          const std::array<std::uint8_t, 6>& bytes)
+std::optional<std::vector<std::uint8_t>> BuildEchoCommand(
+    std::size_t outputLength, const std::array<std::uint8_t, 6>& bytes)
 {
     if (outputLength < kEchoCommandMinLength)
         return std::nullopt;
@@ -49,4 +49,4 @@ std::int32_t WriteCommand(HidDevice& device, const std::vector<std::uint8_t>& re
     return 0;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -21,7 +21,7 @@ enum PenState : std::int32_t {
 
 // Field order and widths are fixed: listeners receive the record as it stands.
 struct TabletEvent {
-    std::int32_t kind = 0;  // 0 means "no event"
+    std::int32_t kind = 0; // 0 means "no event"
     std::int32_t keyMask = 0;
     std::int32_t virtualKey = 0;
     std::int32_t keyState = 0;
@@ -30,9 +30,9 @@ struct TabletEvent {
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::uint16_t pressure = 0;
-    std::int16_t penId = 0;  // pen id for pen events, the step (+1/-1) for wheel events
+    std::int16_t penId = 0; // pen id for pen events, the step (+1/-1) for wheel events
 
     friend bool operator==(const TabletEvent&, const TabletEvent&) = default;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -60,4 +60,4 @@ void TabletEventQueue::NoteDiscarded()
     ++discarded_;
 }
 
-}  // namespace tavik
+} // namespace tavik

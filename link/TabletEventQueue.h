@@ -5,9 +5,9 @@
 #include "ManualResetEvent.h"
 #include "TabletEvent.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 
 namespace tavik {
 
@@ -16,7 +16,11 @@ public:
     static constexpr std::size_t kCapacity = 256;
 
     // Every access happens under `lock`; `signal` is set while events wait.
-    TabletEventQueue(ILock& lock, DataReadySignal& signal) : lock_(lock), signal_(signal) {}
+    TabletEventQueue(ILock& lock, DataReadySignal& signal)
+        : lock_(lock)
+        , signal_(signal)
+    {
+    }
 
     // Reader only. A full queue drops its oldest event first: the newest win.
     void Push(const TabletEvent& event);
@@ -38,11 +42,11 @@ public:
 private:
     ILock& lock_;
     DataReadySignal& signal_;
-    std::array<TabletEvent, kCapacity> ring_{};  // fixed storage: no allocation per report
-    std::size_t head_ = 0;                       // index of the oldest event
+    std::array<TabletEvent, kCapacity> ring_ {}; // fixed storage: no allocation per report
+    std::size_t head_ = 0; // index of the oldest event
     std::size_t count_ = 0;
     std::uint64_t dropped_ = 0;
     std::uint64_t discarded_ = 0;
 };
 
-}  // namespace tavik
+} // namespace tavik

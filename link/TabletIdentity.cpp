@@ -6,13 +6,12 @@ namespace tavik {
 
 namespace {
 
-template <std::size_t N>
-std::string FieldText(const char (&field)[N])
+template <std::size_t N> std::string FieldText(const char (&field)[N])
 {
     return std::string(field, strnlen(field, N));
 }
 
-}  // namespace
+} // namespace
 
 TabletInfo MakeTabletInfo(const TabletIdentity& identity)
 {
@@ -29,4 +28,4 @@ TabletInfo MakeTabletInfo(const TabletIdentity& identity)
     return info;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -8,10 +8,13 @@ namespace tavik {
 
 std::shared_ptr<TabletLink> TabletLink::Create(std::shared_ptr<HidPlatform> platform)
 {
-    return std::make_shared<TabletLink>(Token{}, std::move(platform));
+    return std::make_shared<TabletLink>(Token {}, std::move(platform));
 }
 
-TabletLink::TabletLink(Token, std::shared_ptr<HidPlatform> platform) : platform_(std::move(platform)) {}
+TabletLink::TabletLink(Token, std::shared_ptr<HidPlatform> platform)
+    : platform_(std::move(platform))
+{
+}
 
 HidPlatform& TabletLink::Platform()
 {
@@ -50,7 +53,7 @@ void TabletLink::ClearConnectionListeners()
 
 void TabletLink::NotifyConnection(std::int32_t code)
 {
-    const ConnectionRecord record{0, 0, code};
+    const ConnectionRecord record { 0, 0, code };
     const auto listeners = connectionListeners_.Listeners();
     for (ConnectionListener listener : *listeners) {
         if (listener(record) == 0)
@@ -125,13 +128,13 @@ std::shared_ptr<HidDevice> TabletLink::OpenDevice() const
 HidCaps TabletLink::OpenDeviceCaps() const
 {
     std::lock_guard lock(deviceMutex_);
-    return device_ ? device_->caps : HidCaps{};
+    return device_ ? device_->caps : HidCaps {};
 }
 
 HidAttributes TabletLink::OpenDeviceAttributes() const
 {
     std::lock_guard lock(deviceMutex_);
-    return device_ ? device_->attributes : HidAttributes{};
+    return device_ ? device_->attributes : HidAttributes {};
 }
 
 std::string TabletLink::TabletDevicePath() const
@@ -189,7 +192,7 @@ std::int32_t TabletLink::ReadIdentity(TabletIdentity* destination)
     CopyToField(IdTextFromPath(path, "vid_", "VID_"), identity.vendorIdText);
     CopyToField(IdTextFromPath(path, "pid_", "PID_"), identity.productIdText);
 
-    std::array<std::uint8_t, 64> geometryBytes{};
+    std::array<std::uint8_t, 64> geometryBytes {};
     device->GetIndexedString(100, geometryBytes);
     const TabletGeometry geometry = ParseGeometry(geometryBytes);
     identity.maxX = geometry.maxX;
@@ -197,7 +200,7 @@ std::int32_t TabletLink::ReadIdentity(TabletIdentity* destination)
     identity.maxPressure = geometry.maxPressure;
 
     auto readText = [&](int index) {
-        std::array<std::uint8_t, 128> text{};
+        std::array<std::uint8_t, 128> text {};
         device->GetIndexedString(index, text);
         return Utf16LeToUtf8(text);
     };
@@ -223,7 +226,7 @@ TabletIdentity TabletLink::Identity() const
 void TabletLink::ClearIdentity()
 {
     std::lock_guard lock(identityMutex_);
-    identity_ = TabletIdentity{};
+    identity_ = TabletIdentity {};
 }
 
 std::int32_t TabletLink::SendStartCommand()
@@ -246,4 +249,4 @@ std::int32_t TabletLink::SendEchoCommand(const std::array<std::uint8_t, 6>& byte
     return report ? WriteCommand(*device, *report) : 0;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -7,13 +7,13 @@
 #include "LinkLock.h"
 #include "ListenerRegistry.h"
 #include "ManualResetEvent.h"
-#include "link/platform/PointerInjector.h"
-#include "link/platform/ScreenMetrics.h"
 #include "RawReportHook.h"
 #include "ReportDecoder.h"
 #include "TabletEventQueue.h"
 #include "TabletIdentity.h"
 #include "link/platform/HidPlatform.h"
+#include "link/platform/PointerInjector.h"
+#include "link/platform/ScreenMetrics.h"
 
 #include <array>
 #include <memory>
@@ -24,7 +24,7 @@
 namespace tavik {
 
 class TabletLink : public std::enable_shared_from_this<TabletLink> {
-    struct Token {};
+    struct Token { };
 
 public:
     static std::shared_ptr<TabletLink> Create(std::shared_ptr<HidPlatform> platform);
@@ -85,7 +85,10 @@ public:
 private:
     class Sink final : public DecoderSink {
     public:
-        explicit Sink(TabletLink& link) : link_(link) {}
+        explicit Sink(TabletLink& link)
+            : link_(link)
+        {
+        }
         void SendEcho(const std::array<std::uint8_t, 6>& bytes) override { link_.SendEchoCommand(bytes); }
         void OnPenQueued(const TabletEvent& event) override;
 
@@ -103,14 +106,14 @@ private:
     std::shared_ptr<HidPlatform> platform_;
     csLock lock_;
     DataReadySignal signal_;
-    TabletEventQueue queue_{lock_, signal_};
+    TabletEventQueue queue_ { lock_, signal_ };
     RawReportHookSlot hook_;
-    Sink sink_{*this};
-    ReportDecoder decoder_{queue_, hook_, &sink_};
+    Sink sink_ { *this };
+    ReportDecoder decoder_ { queue_, hook_, &sink_ };
     DataListenerRegistry dataListeners_;
     ConnectionListenerRegistry connectionListeners_;
 
-    int cursorSwitch_ = 0;  // guarded by lock_
+    int cursorSwitch_ = 0; // guarded by lock_
     mutable std::mutex emulationMutex_;
     std::shared_ptr<PointerInjector> injector_;
     std::shared_ptr<ScreenMetrics> screen_;
@@ -124,4 +127,4 @@ private:
     TabletIdentity identity_;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -10,8 +10,8 @@ namespace {
 std::string Upper(std::string_view text)
 {
     std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(
+        upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return upper;
 }
 
@@ -27,7 +27,7 @@ bool AfterFirst(std::size_t position)
     return position != std::string::npos && position > 0;
 }
 
-}  // namespace
+} // namespace
 
 bool MatchesTabletHardwareId(std::string_view hardwareId)
 {
@@ -56,4 +56,4 @@ std::string FindTabletPath(HidPlatform& platform)
     return {};
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -22,4 +22,4 @@ bool MatchesTabletRemovalPath(std::string_view path);
 // or empty. Only that first match is considered, even when its path is unknown.
 std::string FindTabletPath(HidPlatform& platform);
 
-}  // namespace tavik
+} // namespace tavik

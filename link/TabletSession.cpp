@@ -6,7 +6,10 @@
 
 namespace tavik {
 
-TabletSession::TabletSession(std::shared_ptr<TabletLink> link) : link_(std::move(link)) {}
+TabletSession::TabletSession(std::shared_ptr<TabletLink> link)
+    : link_(std::move(link))
+{
+}
 
 TabletSession::~TabletSession()
 {
@@ -93,4 +96,4 @@ std::int32_t TabletSession::ReadIdentity(TabletIdentity* destination)
     return link_->ReadIdentity(destination);
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -17,8 +17,8 @@ namespace tavik {
 class TabletSession {
 public:
     // Stop bounds: a thread that overruns is left to end on its own (detached).
-    static constexpr std::chrono::milliseconds kStopBound{500};
-    static constexpr std::chrono::milliseconds kRestartBound{2000};
+    static constexpr std::chrono::milliseconds kStopBound { 500 };
+    static constexpr std::chrono::milliseconds kRestartBound { 2000 };
 
     explicit TabletSession(std::shared_ptr<TabletLink> link);
     ~TabletSession();
@@ -27,7 +27,7 @@ public:
 
     // 0 started; -1 no matching tablet; -2 already open or opening failed.
     std::int32_t Start();
-    std::int32_t Stop();  // always 0
+    std::int32_t Stop(); // always 0
 
     // 0 read and copied; -101 no destination; -3 no tablet open.
     std::int32_t ReadIdentity(TabletIdentity* destination);
@@ -45,7 +45,7 @@ private:
     std::mutex startStop_;
     LinkThread reader_;
     LinkThread dispatcher_;
-    std::shared_ptr<HidDevice> readerDevice_;  // the device the reader reads, for Interrupt at stop
+    std::shared_ptr<HidDevice> readerDevice_; // the device the reader reads, for Interrupt at stop
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -42,7 +42,7 @@ QString TextOfUtf16(const std::array<std::uint8_t, CAdvFunctionDlg::kBufferBytes
     return QString::fromStdU16String(text);
 }
 
-}  // namespace
+} // namespace
 
 CAdvFunctionDlg::CAdvFunctionDlg(std::shared_ptr<UserDialogs> dialogs, QWidget* parent)
     : QDialog(parent)
@@ -152,4 +152,4 @@ void CAdvFunctionDlg::OnGetDescriptor()
     rawData_->setPlainText(QString::fromStdString(FormatDescriptorBytes(buffer)));
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -71,4 +71,4 @@ private:
     QPlainTextEdit* rawData_ = nullptr;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -38,7 +38,7 @@ public:
     const HotPlugNotice notice;
 };
 
-}  // namespace
+} // namespace
 
 CKeyBoardDlg::CKeyBoardDlg(HidPlatform& platform, WheelTarget wheel)
     : QWidget(nullptr,
@@ -203,4 +203,4 @@ void CKeyBoardDlg::keyPressEvent(QKeyEvent* e)
     }
 }
 
-}  // namespace tavik
+} // namespace tavik

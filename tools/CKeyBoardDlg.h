@@ -74,4 +74,4 @@ private:
     std::thread hotPlug_;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -9,7 +9,8 @@
 
 namespace tavik {
 
-CRetractButtonDlg::CRetractButtonDlg(QWidget* parent) : QWidget(parent)
+CRetractButtonDlg::CRetractButtonDlg(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("149"));
 }
@@ -17,9 +18,9 @@ CRetractButtonDlg::CRetractButtonDlg(QWidget* parent) : QWidget(parent)
 QPolygon CRetractButtonDlg::Outline(int shape)
 {
     if (shape == Horizontal)
-        return QPolygon({QPoint(0, 0), QPoint(64, 0), QPoint(59, 8), QPoint(5, 8)});
+        return QPolygon({ QPoint(0, 0), QPoint(64, 0), QPoint(59, 8), QPoint(5, 8) });
     if (shape == Vertical)
-        return QPolygon({QPoint(0, 0), QPoint(8, 5), QPoint(8, 59), QPoint(0, 64)});
+        return QPolygon({ QPoint(0, 0), QPoint(8, 5), QPoint(8, 59), QPoint(0, 64) });
     return {};
 }
 
@@ -79,4 +80,4 @@ void CRetractButtonDlg::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -15,9 +15,9 @@ class CRetractButtonDlg : public QWidget, public IEdgeButton {
 public:
     enum Shape : int { Vertical = 2, Horizontal = 3 };
 
-    inline static const QColor kUnlockedBody{0, 122, 222};
-    inline static const QColor kLockedBody{220, 220, 220};
-    inline static const QColor kGrip{128, 128, 128};
+    inline static const QColor kUnlockedBody { 0, 122, 222 };
+    inline static const QColor kLockedBody { 220, 220, 220 };
+    inline static const QColor kGrip { 128, 128, 128 };
 
     explicit CRetractButtonDlg(QWidget* parent = nullptr);
 
@@ -56,4 +56,4 @@ private:
     QObject* target_ = nullptr;
 };
 
-}  // namespace tavik
+} // namespace tavik

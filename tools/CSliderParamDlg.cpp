@@ -11,7 +11,8 @@
 
 namespace tavik {
 
-CSliderParamDlg::CSliderParamDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+CSliderParamDlg::CSliderParamDlg(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("145"));
     setFixedSize(DluSize(186, 44));
@@ -22,13 +23,12 @@ CSliderParamDlg::CSliderParamDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Q
     trackbar_->setTickPosition(QSlider::TicksBothSides);
     trackbar_->setTickInterval(1);
     trackbar_->setPageStep(1);
-    trackbar_->blockSignals(true);  // range first, quietly; then the position
+    trackbar_->blockSignals(true); // range first, quietly; then the position
     trackbar_->setRange(kMinWidth, kMaxWidth);
     trackbar_->blockSignals(false);
     trackbar_->setValue(kInitialWidth);
-    connect(trackbar_, &QSlider::sliderMoved, this, [this](int value) {
-        QToolTip::showText(QCursor::pos(), QString::number(value), trackbar_);
-    });
+    connect(trackbar_, &QSlider::sliderMoved, this,
+        [this](int value) { QToolTip::showText(QCursor::pos(), QString::number(value), trackbar_); });
     trackbar_->installEventFilter(this);
 
     number_ = new QLineEdit(this);
@@ -76,7 +76,7 @@ void CSliderParamDlg::keyPressEvent(QKeyEvent* event)
         hide();
         return;
     }
-    QDialog::keyPressEvent(event);  // Esc hides through reject()
+    QDialog::keyPressEvent(event); // Esc hides through reject()
 }
 
-}  // namespace tavik
+} // namespace tavik

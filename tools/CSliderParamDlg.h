@@ -39,4 +39,4 @@ private:
     QObject* target_ = nullptr;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -24,4 +24,4 @@ std::string FormatDescriptorBytes(std::span<const std::uint8_t> bytes)
     return out;
 }
 
-}  // namespace tavik
+} // namespace tavik

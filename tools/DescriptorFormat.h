@@ -14,4 +14,4 @@ long ParseDescriptorIndex(const std::string& text);
 // Every byte as "%02x " with "\r\n" after each sixteenth.
 std::string FormatDescriptorBytes(std::span<const std::uint8_t> bytes);
 
-}  // namespace tavik
+} // namespace tavik

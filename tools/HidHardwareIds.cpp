@@ -20,4 +20,4 @@ std::vector<std::string> ListHidHardwareIds(HidPlatform& platform)
     return ids;
 }
 
-}  // namespace tavik
+} // namespace tavik

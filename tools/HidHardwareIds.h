@@ -17,4 +17,4 @@ std::string ToUpperAscii(std::string_view text);
 // enumeration order; interfaces without an id are skipped.
 std::vector<std::string> ListHidHardwareIds(HidPlatform& platform);
 
-}  // namespace tavik
+} // namespace tavik

@@ -53,4 +53,4 @@ bool SendKeypadStart(KeypadInterface& keypad)
     return false;
 }
 
-}  // namespace tavik
+} // namespace tavik

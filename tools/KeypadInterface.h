@@ -31,4 +31,4 @@ std::unique_ptr<KeypadInterface> OpenKeypad(HidPlatform& platform, const std::st
 // waits up to 2000 ms; whether the write completed in time.
 bool SendKeypadStart(KeypadInterface& keypad);
 
-}  // namespace tavik
+} // namespace tavik

@@ -37,4 +37,4 @@ inline std::optional<QRect> KeypadKeyRect(int index)
     return std::nullopt;
 }
 
-}  // namespace tavik
+} // namespace tavik

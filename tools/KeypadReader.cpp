@@ -53,4 +53,4 @@ void RunKeypadReader(const KeypadReaderParams& p)
     }
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -31,4 +31,4 @@ struct KeypadReaderParams {
 // Runs until the control's stop flag is set; no read is pending when it returns.
 void RunKeypadReader(const KeypadReaderParams& params);
 
-}  // namespace tavik
+} // namespace tavik

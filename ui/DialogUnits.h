@@ -22,18 +22,18 @@ constexpr int DluToPxY(int y)
 
 inline QPoint DluPoint(int x, int y)
 {
-    return {DluToPxX(x), DluToPxY(y)};
+    return { DluToPxX(x), DluToPxY(y) };
 }
 
 inline QSize DluSize(int width, int height)
 {
-    return {DluToPxX(width), DluToPxY(height)};
+    return { DluToPxX(width), DluToPxY(height) };
 }
 
 // A control placed at (x, y) with size width x height, all in dialog units.
 inline QRect DluRect(int x, int y, int width, int height)
 {
-    return {DluPoint(x, y), DluSize(width, height)};
+    return { DluPoint(x, y), DluSize(width, height) };
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -13,4 +13,4 @@ public:
     virtual void RunModal(TabletSession* session) = 0;
 };
 
-}  // namespace tavik
+} // namespace tavik

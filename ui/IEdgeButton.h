@@ -17,4 +17,4 @@ public:
     virtual std::uint8_t LockFlag() const = 0;
 };
 
-}  // namespace tavik
+} // namespace tavik

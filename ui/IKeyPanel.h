@@ -26,4 +26,4 @@ public:
     virtual int WheelTotal() const = 0;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -24,12 +24,12 @@ public:
     virtual void OnResize(QSize clientSize) = 0;
     virtual void OnMove() = 0;
 
-    virtual void OnFullScreen(std::intptr_t lParam) = 0;  // CMD_FULL_SCREEN
-    virtual void OnToggleMenuBar() = 0;                    // CMD_TOGGLE_MENU_BAR
-    virtual void OnToggleKeyPanel() = 0;                   // CMD_TOGGLE_KEY_PANEL
-    virtual void OnToggleToolBar() = 0;                    // CMD_TOGGLE_TOOL_BAR
+    virtual void OnFullScreen(std::intptr_t lParam) = 0; // CMD_FULL_SCREEN
+    virtual void OnToggleMenuBar() = 0; // CMD_TOGGLE_MENU_BAR
+    virtual void OnToggleKeyPanel() = 0; // CMD_TOGGLE_KEY_PANEL
+    virtual void OnToggleToolBar() = 0; // CMD_TOGGLE_TOOL_BAR
     virtual void OnEdgeButton(std::intptr_t edgeCode) = 0; // UM_EDGE_BUTTON
-    virtual void OnEdgeLock(std::intptr_t lock) = 0;       // UM_EDGE_LOCK
+    virtual void OnEdgeLock(std::intptr_t lock) = 0; // UM_EDGE_LOCK
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -15,4 +15,4 @@ public:
     virtual bool IsClickActive() const = 0;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -48,4 +48,4 @@ public:
     virtual void Clear() = 0;
 };
 
-}  // namespace tavik
+} // namespace tavik

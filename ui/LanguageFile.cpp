@@ -23,7 +23,7 @@ bool HasDocumentTypeDeclaration(const tinyxml2::XMLDocument& document)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 LanguageFile::LanguageFile() = default;
 LanguageFile::~LanguageFile() = default;
@@ -109,4 +109,4 @@ const char* LanguageFile::LookupText(const char* name)
     return result_.data();
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -54,7 +54,7 @@ private:
     std::unique_ptr<tinyxml2::XMLDocument> document_;
     const tinyxml2::XMLElement* root_ = nullptr;
     const tinyxml2::XMLElement* section_ = nullptr;
-    std::array<char, kMaxTextBytes + 1> result_{};
+    std::array<char, kMaxTextBytes + 1> result_ {};
 };
 
-}  // namespace tavik
+} // namespace tavik

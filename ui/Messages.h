@@ -15,11 +15,11 @@
 namespace tavik {
 
 // Message values (WM_USER = 0x0400).
-constexpr int UM_MAIN_COMMAND = 0x0465;  // to the main window: wParam command code, lParam argument
-constexpr int UM_EDGE_BUTTON = 0x0466;   // to the main window: wParam edge code 1 or 2
-constexpr int UM_EDGE_LOCK = 0x0467;     // to the main window: wParam 0 unlock, 1 lock
-constexpr int UM_VALUE_UPDATE = 0x0465;  // to the work view canvas: wParam control id, payload the text
-constexpr int UM_RAW_REPORT = 0x2766;    // to the real-time data window: one raw input report
+constexpr int UM_MAIN_COMMAND = 0x0465; // to the main window: wParam command code, lParam argument
+constexpr int UM_EDGE_BUTTON = 0x0466; // to the main window: wParam edge code 1 or 2
+constexpr int UM_EDGE_LOCK = 0x0467; // to the main window: wParam 0 unlock, 1 lock
+constexpr int UM_VALUE_UPDATE = 0x0465; // to the work view canvas: wParam control id, payload the text
+constexpr int UM_RAW_REPORT = 0x2766; // to the real-time data window: one raw input report
 
 // Command codes of UM_MAIN_COMMAND. Any other code is ignored by the main window.
 enum MainCommand : int {
@@ -51,15 +51,17 @@ constexpr std::intptr_t KEY_ARG_F2 = 113;
 constexpr std::intptr_t KEY_ARG_F3 = 114;
 
 // Edge codes carried by UM_EDGE_BUTTON.
-constexpr int EDGE_CODE_TOP = 1;   // toggles the menu bar
-constexpr int EDGE_CODE_LEFT = 2;  // toggles the key panel
+constexpr int EDGE_CODE_TOP = 1; // toggles the menu bar
+constexpr int EDGE_CODE_LEFT = 2; // toggles the key panel
 
 // One posted window message. Subclass it when the message owns a payload
 // (the payload then dies with the event, also when the receiver is gone).
 class WindowMessage : public QEvent {
 public:
     WindowMessage(int message, std::intptr_t wParam, std::intptr_t lParam)
-        : QEvent(static_cast<QEvent::Type>(message)), wParam_(wParam), lParam_(lParam)
+        : QEvent(static_cast<QEvent::Type>(message))
+        , wParam_(wParam)
+        , lParam_(lParam)
     {
     }
 
@@ -84,4 +86,4 @@ inline void PostMainCommand(QObject* mainWindow, int command, std::intptr_t lPar
     PostWindowMessage(mainWindow, UM_MAIN_COMMAND, command, lParam);
 }
 
-}  // namespace tavik
+} // namespace tavik

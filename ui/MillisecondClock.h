@@ -22,4 +22,4 @@ inline MillisecondClock SystemMillisecondClock()
     return &SteadyMilliseconds;
 }
 
-}  // namespace tavik
+} // namespace tavik

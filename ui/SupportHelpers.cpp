@@ -26,7 +26,7 @@ bool GetExeDirectory(const std::string& exePath, std::string& directory)
     const std::size_t backslash = exePath.rfind('\\');
     const std::size_t slash = exePath.rfind('/');
     const long long d = std::max(backslash == std::string::npos ? -1LL : static_cast<long long>(backslash),
-                                 slash == std::string::npos ? -1LL : static_cast<long long>(slash));
+        slash == std::string::npos ? -1LL : static_cast<long long>(slash));
     if (d <= 1 || static_cast<std::size_t>(d) > kMaxPathBytes)
         return false;
     directory = exePath.substr(0, static_cast<std::size_t>(d));
@@ -65,4 +65,4 @@ QImage LoadPngResource(int id)
     return image;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -36,4 +36,4 @@ void EnsureEmbeddedResources();
 // The embedded PNG image with this id (":/png/<id>.png"); a null image when none.
 QImage LoadPngResource(int id);
 
-}  // namespace tavik
+} // namespace tavik

@@ -60,8 +60,7 @@ inline void PostEvent(QObject* receiver, QEvent* event)
 }
 
 // Runs f on the receiver's thread; dropped when the receiver is gone first.
-template <class F>
-void PostCall(QObject* receiver, F&& f)
+template <class F> void PostCall(QObject* receiver, F&& f)
 {
 #ifdef TAVIK_THREAD_SANITIZER
     const std::lock_guard lock(HandOffMutex());
@@ -75,4 +74,4 @@ void PostCall(QObject* receiver, F&& f)
         Qt::QueuedConnection);
 }
 
-}  // namespace tavik
+} // namespace tavik

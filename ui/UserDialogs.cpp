@@ -35,4 +35,4 @@ std::optional<QString> QtUserDialogs::ChooseFileName(const QString& initialName)
     return chosen;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -32,4 +32,4 @@ public:
     std::optional<QString> ChooseFileName(const QString& initialName) override;
 };
 
-}  // namespace tavik
+} // namespace tavik

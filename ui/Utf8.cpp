@@ -40,4 +40,4 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
-}  // namespace tavik
+} // namespace tavik

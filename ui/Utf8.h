@@ -8,4 +8,4 @@ namespace tavik {
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
 
-}  // namespace tavik
+} // namespace tavik

@@ -35,15 +35,14 @@ public:
     static constexpr int kShownKeys = 20;
     static constexpr int kStoredKeys = 24;
     // Label id of key bit i (K(i+1)); the ids are not in bit order.
-    static constexpr std::array<int, kShownKeys> kKeyIds = {1010, 1011, 1012, 1013, 1014, 1015, 1016,
-                                                           1017, 1025, 1029, 1027, 1031, 1026, 1030,
-                                                           1028, 1032, 1033, 1034, 1035, 1036};
+    static constexpr std::array<int, kShownKeys> kKeyIds = { 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1025, 1029,
+        1027, 1031, 1026, 1030, 1028, 1032, 1033, 1034, 1035, 1036 };
 
-    inline static const QColor kKeyGreen{0, 240, 0};
-    inline static const QColor kContactGreen{33, 180, 33};
-    inline static const QColor kGrey{240, 240, 240};
-    inline static const QColor kSectionText{30, 90, 230};
-    inline static const QColor kBorder{177, 177, 177};
+    inline static const QColor kKeyGreen { 0, 240, 0 };
+    inline static const QColor kContactGreen { 33, 180, 33 };
+    inline static const QColor kGrey { 240, 240, 240 };
+    inline static const QColor kSectionText { 30, 90, 230 };
+    inline static const QColor kBorder { 177, 177, 177 };
 
     explicit CKeyPanelDlg(QWidget* parent = nullptr);
 
@@ -85,15 +84,15 @@ private:
     void applyChanges();
     LabelColours barrelColours(int lit, int contact) const;
 
-    std::array<std::atomic<int>, 32> keys_{};
-    std::atomic<int> lastPenButtons_{0};
-    std::atomic<int> wheelTotal_{0};
-    std::atomic<int> virtualKey_{0};
-    std::atomic<int> reportRate_{0};
-    std::atomic<unsigned> pending_{0};  // Change bits not yet shown
+    std::array<std::atomic<int>, 32> keys_ {};
+    std::atomic<int> lastPenButtons_ { 0 };
+    std::atomic<int> wheelTotal_ { 0 };
+    std::atomic<int> virtualKey_ { 0 };
+    std::atomic<int> reportRate_ { 0 };
+    std::atomic<unsigned> pending_ { 0 }; // Change bits not yet shown
 
-    std::array<ColourLabel*, kShownKeys> keyLabels_{};
-    std::array<ColourLabel*, 3> barrelLabels_{};
+    std::array<ColourLabel*, kShownKeys> keyLabels_ {};
+    std::array<ColourLabel*, 3> barrelLabels_ {};
     ColourLabel* virtualKeyValue_ = nullptr;
     ColourLabel* wheelValue_ = nullptr;
     ColourLabel* penValue_ = nullptr;
@@ -101,4 +100,4 @@ private:
     QWidget* dial_ = nullptr;
 };
 
-}  // namespace tavik
+} // namespace tavik

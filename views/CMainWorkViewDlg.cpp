@@ -21,23 +21,23 @@ namespace {
 
 // Language keys of the "WorkView" section, applied in this order.
 const std::pair<const char*, int> kLanguageKeys[] = {
-    {"tip", IDC_HINT},
-    {"now_pre", IDC_PRESSURE_LABEL},
-    {"attribute", IDC_ATTRIBUTE_HEADING},
-    {"value", IDC_VALUE_HEADING},
-    {"device", IDC_DEVICE_LABEL},
-    {"vid", IDC_VID_LABEL},
-    {"pid", IDC_PID_LABEL},
-    {"firmware_version", IDC_FIRMWARE_LABEL},
-    {"date", IDC_DATE_LABEL},
-    {"max_pre", IDC_MAX_PRESSURE_LABEL},
+    { "tip", IDC_HINT },
+    { "now_pre", IDC_PRESSURE_LABEL },
+    { "attribute", IDC_ATTRIBUTE_HEADING },
+    { "value", IDC_VALUE_HEADING },
+    { "device", IDC_DEVICE_LABEL },
+    { "vid", IDC_VID_LABEL },
+    { "pid", IDC_PID_LABEL },
+    { "firmware_version", IDC_FIRMWARE_LABEL },
+    { "date", IDC_DATE_LABEL },
+    { "max_pre", IDC_MAX_PRESSURE_LABEL },
 };
 
-const QColor kDiagonalColour{177, 177, 177};
+const QColor kDiagonalColour { 177, 177, 177 };
 
 constexpr int kBarVisibleWidth = 5;
 constexpr int kTextIntervalMs = 30;
-constexpr int kRepaintIntervalMs = 17;  // at most ~59 repaints a second
+constexpr int kRepaintIntervalMs = 17; // at most ~59 repaints a second
 
 // Stored previous points: negative becomes 0, anything else keeps its low 16 bits.
 std::int32_t StoredCoordinate(std::int32_t value)
@@ -45,12 +45,13 @@ std::int32_t StoredCoordinate(std::int32_t value)
     return value < 0 ? 0 : static_cast<std::int32_t>(static_cast<std::uint16_t>(value));
 }
 
-}  // namespace
+} // namespace
 
-CMainWorkViewDlg::CMainWorkViewDlg(QWidget* parent, LanguageFile* language) : QWidget(parent)
+CMainWorkViewDlg::CMainWorkViewDlg(QWidget* parent, LanguageFile* language)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("154"));
-    setAttribute(Qt::WA_OpaquePaintEvent);  // the layer covers every pixel
+    setAttribute(Qt::WA_OpaquePaintEvent); // the layer covers every pixel
     // Positions are in units of the 8-point dialog font; the labels use that size.
     QFont dialogFont = font();
     dialogFont.setPointSize(8);
@@ -168,10 +169,10 @@ void CMainWorkViewDlg::OnPenEvent(TabletEvent event)
 {
     // Tablet units to screen pixels, each axis scaled on its own in single precision.
     const ScreenSnapshot screen = screen_.Snapshot();
-    const float factorX =
-        static_cast<float>(screen.screenWidth) / static_cast<float>(maxX_.load(std::memory_order_relaxed));
-    const float factorY =
-        static_cast<float>(screen.screenHeight) / static_cast<float>(maxY_.load(std::memory_order_relaxed));
+    const float factorX
+        = static_cast<float>(screen.screenWidth) / static_cast<float>(maxX_.load(std::memory_order_relaxed));
+    const float factorY
+        = static_cast<float>(screen.screenHeight) / static_cast<float>(maxY_.load(std::memory_order_relaxed));
     const std::int32_t screenX = TruncateToInt(static_cast<float>(event.x) * factorX);
     const std::int32_t screenY = TruncateToInt(static_cast<float>(event.y) * factorY);
     const QPoint to(ScreenToClient(screenX, screen.originX), ScreenToClient(screenY, screen.originY));
@@ -192,8 +193,7 @@ void CMainWorkViewDlg::OnPenEvent(TabletEvent event)
         textClock_ = now;
     }
 
-    const bool tipWasDown =
-        previous_.kind == Pen && (previous_.penState == PenDown || previous_.penState == PenMove);
+    const bool tipWasDown = previous_.kind == Pen && (previous_.penState == PenDown || previous_.penState == PenMove);
     if (tipWasDown) {
         const int mode = drawMode_.load(std::memory_order_relaxed);
         const std::uint32_t maxPressure = static_cast<std::uint32_t>(maxPressure_.load(std::memory_order_relaxed));
@@ -203,13 +203,10 @@ void CMainWorkViewDlg::OnPenEvent(TabletEvent event)
             // Left and top inclusive, right and bottom exclusive.
             inside = to.x() >= 0 && to.y() >= 0 && to.x() < layer_.width() && to.y() < layer_.height();
             if (inside && mode >= DrawModeSingleLine && mode <= DrawModeDots) {
-                const DrawStep step{QPoint(previous_.x, previous_.y),
-                                    to,
-                                    event.pressure,
-                                    maxPressure,
-                                    lineWidth_.load(std::memory_order_relaxed),
-                                    ColorRefToQColor(penColour_.load(std::memory_order_relaxed)),
-                                    smoothing_.load(std::memory_order_relaxed) != 0};
+                const DrawStep step { QPoint(previous_.x, previous_.y), to, event.pressure, maxPressure,
+                    lineWidth_.load(std::memory_order_relaxed),
+                    ColorRefToQColor(penColour_.load(std::memory_order_relaxed)),
+                    smoothing_.load(std::memory_order_relaxed) != 0 };
                 QPainter painter(&layer_);
                 QRect touched;
                 if (mode == DrawModeSingleLine)
@@ -224,8 +221,8 @@ void CMainWorkViewDlg::OnPenEvent(TabletEvent event)
         }
         if (inside) {
             if (mode == DrawModeRing)
-                ring_->UpdateRing(event.pressure, maxPressure, penColour_.load(std::memory_order_relaxed), 1.0f,
-                                  screenX, screenY);
+                ring_->UpdateRing(
+                    event.pressure, maxPressure, penColour_.load(std::memory_order_relaxed), 1.0f, screenX, screenY);
             DrawPressureBar(maxPressure_.load(std::memory_order_relaxed), event.pressure);
         }
     }
@@ -292,8 +289,8 @@ TabletInfo CMainWorkViewDlg::DisplayedDevice() const
 
 void CMainWorkViewDlg::ResetDeviceInfo()
 {
-    for (int id : {IDC_DEVICE_NAME, IDC_VENDOR_ID, IDC_PRODUCT_ID, IDC_DATE, IDC_MAX_PRESSURE, IDC_MAX_X, IDC_MAX_Y,
-                   IDC_SERIAL_NUMBER, IDC_PEN_ID})
+    for (int id : { IDC_DEVICE_NAME, IDC_VENDOR_ID, IDC_PRODUCT_ID, IDC_DATE, IDC_MAX_PRESSURE, IDC_MAX_X, IDC_MAX_Y,
+             IDC_SERIAL_NUMBER, IDC_PEN_ID })
         PostControlText(id, QStringLiteral("NULL"));
     shownPenId_.store(0, std::memory_order_relaxed);
 }
@@ -481,4 +478,4 @@ void CMainWorkViewDlg::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -38,7 +38,6 @@ namespace tavik {
 
 class LanguageFile;
 
-
 class CMainWorkViewDlg : public QWidget, public IWorkView {
 public:
     // The language file, when given and loaded, replaces labels from its "WorkView" section.
@@ -107,22 +106,22 @@ private:
     void FlushRepaint();
 
     // Settings written by the main window's commands.
-    std::atomic<int> drawMode_{1};
-    std::atomic<int> lineWidth_{6};
-    std::atomic<int> smoothing_{0};
-    std::atomic<ColorRef> penColour_{MakeColorRef(255, 0, 0)};
-    std::atomic<int> cornerTest_{0};
+    std::atomic<int> drawMode_ { 1 };
+    std::atomic<int> lineWidth_ { 6 };
+    std::atomic<int> smoothing_ { 0 };
+    std::atomic<ColorRef> penColour_ { MakeColorRef(255, 0, 0) };
+    std::atomic<int> cornerTest_ { 0 };
 
     // The device record and the limits OnPenEvent maps with.
     mutable std::mutex deviceMutex_;
     TabletInfo device_;
-    std::atomic<std::int32_t> maxX_{0};
-    std::atomic<std::int32_t> maxY_{0};
-    std::atomic<std::int32_t> maxPressure_{0};
-    std::atomic<std::int32_t> shownPenId_{0};  // the leading integer of control 1031's text
+    std::atomic<std::int32_t> maxX_ { 0 };
+    std::atomic<std::int32_t> maxY_ { 0 };
+    std::atomic<std::int32_t> maxPressure_ { 0 };
+    std::atomic<std::int32_t> shownPenId_ { 0 }; // the leading integer of control 1031's text
 
     // Dispatcher-thread state of OnPenEvent.
-    TabletEvent previous_{};
+    TabletEvent previous_ {};
     std::uint32_t textClock_ = 0;
     std::string lastXText_;
 
@@ -144,4 +143,4 @@ private:
     std::unique_ptr<CPressureRingDlg> ring_;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -10,14 +10,15 @@
 namespace tavik {
 
 CPressureRingDlg::CPressureRingDlg()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
-                           Qt::WindowDoesNotAcceptFocus),
-      image_(kSize, kSize, QImage::Format_ARGB32_Premultiplied),
-      surface_(kSize, kSize, QImage::Format_ARGB32_Premultiplied)
+    : QWidget(nullptr,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput
+            | Qt::WindowDoesNotAcceptFocus)
+    , image_(kSize, kSize, QImage::Format_ARGB32_Premultiplied)
+    , surface_(kSize, kSize, QImage::Format_ARGB32_Premultiplied)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_QuitOnClose, false);  // an overlay left on screen never keeps the program alive
+    setAttribute(Qt::WA_QuitOnClose, false); // an overlay left on screen never keeps the program alive
     setAttribute(Qt::WA_TransparentForMouseEvents);
     image_.fill(Qt::transparent);
     surface_.fill(Qt::transparent);
@@ -25,8 +26,8 @@ CPressureRingDlg::CPressureRingDlg()
     setFixedSize(kSize, kSize);
 }
 
-void CPressureRingDlg::UpdateRing(std::uint32_t pressure, std::uint32_t maxPressure, ColorRef colour, float penWidth,
-                                  int x, int y)
+void CPressureRingDlg::UpdateRing(
+    std::uint32_t pressure, std::uint32_t maxPressure, ColorRef colour, float penWidth, int x, int y)
 {
     const int w = kSize;
     const int h = kSize;
@@ -88,4 +89,4 @@ void CPressureRingDlg::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, surface_);
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -25,7 +25,7 @@ public:
     // drawn ring and exceeds 5 % of the maximum; a pressure of 0 hides the ring.
     void UpdateRing(std::uint32_t pressure, std::uint32_t maxPressure, ColorRef colour, float penWidth, int x, int y);
 
-    QImage Surface() const;  // what the window shows, for tests
+    QImage Surface() const; // what the window shows, for tests
     std::uint32_t LastDrawnPressure() const;
 
 protected:
@@ -33,10 +33,10 @@ protected:
 
 private:
     mutable std::mutex mutex_;
-    QImage image_;    // the overlay drawn by each accepted step
-    QImage surface_;  // the copy the window shows
+    QImage image_; // the overlay drawn by each accepted step
+    QImage surface_; // the copy the window shows
     std::uint32_t lastPressure_ = 0;
     bool lastPressureTaken_ = false;
 };
 
-}  // namespace tavik
+} // namespace tavik

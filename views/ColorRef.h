@@ -17,7 +17,8 @@ constexpr ColorRef MakeColorRef(int red, int green, int blue)
 // Always fully opaque: the drawing steps paint with alpha 255.
 inline QColor ColorRefToQColor(ColorRef ref)
 {
-    return QColor(static_cast<int>(ref & 0xFF), static_cast<int>((ref >> 8) & 0xFF), static_cast<int>((ref >> 16) & 0xFF));
+    return QColor(
+        static_cast<int>(ref & 0xFF), static_cast<int>((ref >> 8) & 0xFF), static_cast<int>((ref >> 16) & 0xFF));
 }
 
 inline ColorRef QColorToColorRef(const QColor& colour)
@@ -25,4 +26,4 @@ inline ColorRef QColorToColorRef(const QColor& colour)
     return MakeColorRef(colour.red(), colour.green(), colour.blue());
 }
 
-}  // namespace tavik
+} // namespace tavik

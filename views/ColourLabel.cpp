@@ -5,14 +5,15 @@
 namespace tavik {
 
 ColourLabel::ColourLabel(const QString& text, QWidget* parent, ColourRule rule)
-    : QLabel(text, parent), rule_(std::move(rule))
+    : QLabel(text, parent)
+    , rule_(std::move(rule))
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void ColourLabel::paintEvent(QPaintEvent*)
 {
-    const LabelColours colours = rule_ ? rule_() : LabelColours{};
+    const LabelColours colours = rule_ ? rule_() : LabelColours {};
     QPainter painter(this);
     if (colours.fill)
         painter.fillRect(rect(), *colours.fill);
@@ -21,4 +22,4 @@ void ColourLabel::paintEvent(QPaintEvent*)
     painter.drawText(rect(), static_cast<int>(alignment()), text());
 }
 
-}  // namespace tavik
+} // namespace tavik

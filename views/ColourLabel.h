@@ -9,7 +9,7 @@
 namespace tavik {
 
 struct LabelColours {
-    std::optional<QColor> fill;  // none: transparent, the parent's painting shows through
+    std::optional<QColor> fill; // none: transparent, the parent's painting shows through
     QColor text = Qt::black;
 };
 
@@ -26,4 +26,4 @@ private:
     ColourRule rule_;
 };
 
-}  // namespace tavik
+} // namespace tavik

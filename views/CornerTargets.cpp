@@ -9,18 +9,18 @@ void CornerTargets::LayoutTargets(int width, int height)
     const int w = width;
     const int h = height;
     // The odd widths of targets 2 and 8 are part of the layout operators know.
-    rects_[0] = {0, 0, 18, 18};
-    rects_[1] = {20, 0, 38, 18};
-    rects_[2] = {40, 0, 60, 18};
-    rects_[3] = {w - 58, 0, w - 40, 18};
-    rects_[4] = {w - 38, 0, w - 20, 18};
-    rects_[5] = {w - 18, 0, w, 18};
-    rects_[6] = {0, h - 18, 24, h};
-    rects_[7] = {26, h - 18, 50, h};
-    rects_[8] = {52, h - 18, 78, h};
-    rects_[9] = {w - 76, h - 18, w - 52, h};
-    rects_[10] = {w - 50, h - 18, w - 26, h};
-    rects_[11] = {w - 24, h - 18, w, h};
+    rects_[0] = { 0, 0, 18, 18 };
+    rects_[1] = { 20, 0, 38, 18 };
+    rects_[2] = { 40, 0, 60, 18 };
+    rects_[3] = { w - 58, 0, w - 40, 18 };
+    rects_[4] = { w - 38, 0, w - 20, 18 };
+    rects_[5] = { w - 18, 0, w, 18 };
+    rects_[6] = { 0, h - 18, 24, h };
+    rects_[7] = { 26, h - 18, 50, h };
+    rects_[8] = { 52, h - 18, 78, h };
+    rects_[9] = { w - 76, h - 18, w - 52, h };
+    rects_[10] = { w - 50, h - 18, w - 26, h };
+    rects_[11] = { w - 24, h - 18, w, h };
 }
 
 int CornerTargets::HitTest(int x, int y) const
@@ -45,4 +45,4 @@ void CornerTargets::FillAll(QPainter& painter, const QColor& colour) const
         FillOne(painter, i, colour);
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -21,12 +21,12 @@ struct TargetRect {
     bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
 
-inline const QColor kTargetIdleColour{255, 190, 190};
-inline const QColor kTargetPressedColour{255, 0, 0};
+inline const QColor kTargetIdleColour { 255, 190, 190 };
+inline const QColor kTargetPressedColour { 255, 0, 0 };
 
 class CornerTargets {
 public:
-    static constexpr int kCount = 20;  // the last eight stay empty
+    static constexpr int kCount = 20; // the last eight stay empty
 
     // Places the first twelve for a client area of width x height.
     void LayoutTargets(int width, int height);
@@ -41,7 +41,7 @@ public:
     const TargetRect& At(int index) const { return rects_[index]; }
 
 private:
-    std::array<TargetRect, kCount> rects_{};
+    std::array<TargetRect, kCount> rects_ {};
 };
 
-}  // namespace tavik
+} // namespace tavik

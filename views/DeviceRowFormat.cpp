@@ -20,7 +20,7 @@ std::string FormatUpper(const char* format, std::int32_t value)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 std::string FormatMaxPressureText(std::int32_t value)
 {
@@ -43,4 +43,4 @@ std::int32_t LeadingInteger(const std::string& text)
     return static_cast<std::int32_t>(value);
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -17,4 +17,4 @@ std::string FormatMaxCoordinateText(std::int32_t value);
 // blanks and sign, then digits; 0 when there are none ("NULL" reads as 0).
 std::int32_t LeadingInteger(const std::string& text);
 
-}  // namespace tavik
+} // namespace tavik

@@ -15,7 +15,7 @@ QRect SegmentBounds(QPoint from, QPoint to, float width)
     return QRect(from, to).normalized().adjusted(-margin, -margin, margin + 1, margin + 1);
 }
 
-}  // namespace
+} // namespace
 
 float PressureLineWidth(std::uint16_t pressure, std::uint32_t maxPressure, int lineWidth)
 {
@@ -75,4 +75,4 @@ QRect DrawDot(QPainter& painter, const DrawStep& step)
     return QRect(step.to.x() - r - 2, step.to.y() - r - 2, 2 * r + 5, 2 * r + 5);
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -21,8 +21,8 @@ enum DrawMode : int {
 };
 
 struct DrawStep {
-    QPoint from;  // the previous event's stored canvas point
-    QPoint to;    // the current event's canvas point
+    QPoint from; // the previous event's stored canvas point
+    QPoint to; // the current event's canvas point
     std::uint16_t pressure = 0;
     std::uint32_t maxPressure = 0;
     int lineWidth = 6;
@@ -43,4 +43,4 @@ QRect DrawDot(QPainter& painter, const DrawStep& step);
 // through (x, y) covers pixel (x, y) rather than straddling two pixels.
 void UsePixelCentres(QPainter& painter);
 
-}  // namespace tavik
+} // namespace tavik

@@ -11,8 +11,8 @@ QString ChooseCjkFamily(const QString& preferred)
     if (installed.contains(preferred))
         return preferred;
     // Same look first: the face's English name, then common Linux CJK sans faces.
-    for (const char* name : {"Microsoft YaHei", "Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Micro Hei",
-                             "WenQuanYi Zen Hei", "Droid Sans Fallback"}) {
+    for (const char* name : { "Microsoft YaHei", "Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Micro Hei",
+             "WenQuanYi Zen Hei", "Droid Sans Fallback" }) {
         if (installed.contains(QString::fromLatin1(name)))
             return QString::fromLatin1(name);
     }
@@ -20,7 +20,7 @@ QString ChooseCjkFamily(const QString& preferred)
         if (QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese))
             return family;
     }
-    return preferred;  // nothing better: let the font matcher substitute
+    return preferred; // nothing better: let the font matcher substitute
 }
 
 QFont PanelFont()
@@ -30,4 +30,4 @@ QFont PanelFont()
     return font;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -14,4 +14,4 @@ QString ChooseCjkFamily(const QString& preferred);
 // The panel font: "微软雅黑" at 10 points, or its stand-in.
 QFont PanelFont();
 
-}  // namespace tavik
+} // namespace tavik

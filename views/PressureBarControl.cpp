@@ -12,13 +12,14 @@ namespace tavik {
 namespace {
 
 constexpr int kBorder = 1;
-const QColor kBarColour{255, 0, 255};
+const QColor kBarColour { 255, 0, 255 };
 
-}  // namespace
+} // namespace
 
-PressureBarControl::PressureBarControl(QWidget* parent) : QWidget(parent)
+PressureBarControl::PressureBarControl(QWidget* parent)
+    : QWidget(parent)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);  // a plain static: presses reach the canvas
+    setAttribute(Qt::WA_TransparentForMouseEvents); // a plain static: presses reach the canvas
 }
 
 bool PressureBarControl::Draw(int maxPressure, int pressure)
@@ -51,12 +52,12 @@ void PressureBarControl::paintEvent(QPaintEvent*)
     painter.drawRect(frame.adjusted(0, 0, -1, -1));
 
     if (BarHeight() < 0)
-        return;  // blank: the canvas shows through
+        return; // blank: the canvas shows through
     const QRect client = frame.adjusted(kBorder, kBorder, -kBorder, -kBorder);
-    const int bar = std::min(BarHeight(), client.height());  // above the maximum: full bar
+    const int bar = std::min(BarHeight(), client.height()); // above the maximum: full bar
     painter.setClipRect(client);
     painter.fillRect(client, Qt::white);
     painter.fillRect(QRect(client.left(), client.bottom() + 1 - bar, client.width(), bar), kBarColour);
 }
 
-}  // namespace tavik
+} // namespace tavik

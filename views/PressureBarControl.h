@@ -18,7 +18,7 @@ public:
     bool Draw(int maxPressure, int pressure);
     void Blank();
 
-    int BarHeight() const { return barHeight_.load(std::memory_order_relaxed); }  // -1 while blank
+    int BarHeight() const { return barHeight_.load(std::memory_order_relaxed); } // -1 while blank
     int ClientHeight() const { return clientHeight_.load(std::memory_order_relaxed); }
 
 protected:
@@ -26,8 +26,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    std::atomic<int> clientHeight_{0};
-    std::atomic<int> barHeight_{-1};
+    std::atomic<int> clientHeight_ { 0 };
+    std::atomic<int> barHeight_ { -1 };
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -34,8 +34,8 @@ void ScreenMapping::Pin(QSize screen, QPoint canvasOrigin)
 
 ScreenSnapshot ScreenMapping::Snapshot() const
 {
-    return {screenWidth_.load(std::memory_order_relaxed), screenHeight_.load(std::memory_order_relaxed),
-            originX_.load(std::memory_order_relaxed), originY_.load(std::memory_order_relaxed)};
+    return { screenWidth_.load(std::memory_order_relaxed), screenHeight_.load(std::memory_order_relaxed),
+        originX_.load(std::memory_order_relaxed), originY_.load(std::memory_order_relaxed) };
 }
 
 std::int32_t TruncateToInt(float value)
@@ -52,4 +52,4 @@ std::int32_t ScreenToClient(std::int32_t screen, std::int32_t origin)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(screen) - static_cast<std::uint32_t>(origin));
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -16,7 +16,7 @@ namespace tavik {
 struct ScreenSnapshot {
     int screenWidth = 0;
     int screenHeight = 0;
-    int originX = 0;  // the canvas client origin in screen coordinates
+    int originX = 0; // the canvas client origin in screen coordinates
     int originY = 0;
 };
 
@@ -30,11 +30,11 @@ public:
     ScreenSnapshot Snapshot() const;
 
 private:
-    std::atomic<bool> pinned_{false};
-    std::atomic<int> screenWidth_{0};
-    std::atomic<int> screenHeight_{0};
-    std::atomic<int> originX_{0};
-    std::atomic<int> originY_{0};
+    std::atomic<bool> pinned_ { false };
+    std::atomic<int> screenWidth_ { 0 };
+    std::atomic<int> screenHeight_ { 0 };
+    std::atomic<int> originX_ { 0 };
+    std::atomic<int> originY_ { 0 };
 };
 
 // Truncation of a single-precision value towards zero, with the x86 result for
@@ -45,4 +45,4 @@ std::int32_t TruncateToInt(float value);
 // Screen to canvas client coordinates: a plain 32-bit subtraction that wraps.
 std::int32_t ScreenToClient(std::int32_t screen, std::int32_t origin);
 
-}  // namespace tavik
+} // namespace tavik

@@ -11,7 +11,8 @@ namespace tavik {
 class ValueUpdateMessage : public WindowMessage {
 public:
     ValueUpdateMessage(int controlId, QString text)
-        : WindowMessage(UM_VALUE_UPDATE, controlId, 0), text_(std::move(text))
+        : WindowMessage(UM_VALUE_UPDATE, controlId, 0)
+        , text_(std::move(text))
     {
     }
 
@@ -21,4 +22,4 @@ private:
     QString text_;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -15,10 +15,10 @@ QPoint PointOnDial(int r, float fraction, float theta)
     const float radius = static_cast<float>(r);
     const float x = radius + fraction * radius * std::sin(theta);
     const float y = radius - fraction * radius * std::cos(theta);
-    return {static_cast<int>(x), static_cast<int>(y)};
+    return { static_cast<int>(x), static_cast<int>(y) };
 }
 
-}  // namespace
+} // namespace
 
 void DrawWheelDial(QImage& image, int wheelTotal)
 {
@@ -45,4 +45,4 @@ void DrawWheelDial(QImage& image, int wheelTotal)
     painter.drawLine(QPoint(r, r), PointOnDial(r, 0.8f, phi));
 }
 
-}  // namespace tavik
+} // namespace tavik

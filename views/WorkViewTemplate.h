@@ -42,10 +42,10 @@ enum WorkViewControl : int {
 
 struct WorkViewTemplate {
     PressureBarControl* bar = nullptr;
-    std::map<int, QLabel*> labels;  // by control id; labels without an id are not listed
+    std::map<int, QLabel*> labels; // by control id; labels without an id are not listed
 };
 
 // Creates the controls as children of the canvas.
 WorkViewTemplate CreateWorkViewTemplate(QWidget& canvas);
 
-}  // namespace tavik
+} // namespace tavik

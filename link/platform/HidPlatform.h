@@ -35,15 +35,15 @@ struct HidCaps {
 };
 
 enum class IoStatus {
-    Ok,         // the transfer completed
-    TimedOut,   // the bound ran out; nothing is left pending
-    Cancelled,  // CancelIo or Interrupt abandoned it
-    Failed,     // the device reported an error (for example it is gone)
+    Ok, // the transfer completed
+    TimedOut, // the bound ran out; nothing is left pending
+    Cancelled, // CancelIo or Interrupt abandoned it
+    Failed, // the device reported an error (for example it is gone)
 };
 
 struct ReadResult {
     IoStatus status = IoStatus::Failed;
-    std::size_t length = 0;  // bytes delivered when status is Ok
+    std::size_t length = 0; // bytes delivered when status is Ok
 };
 
 // An open HID interface. Read and Write may block up to their bound; every other
@@ -79,8 +79,8 @@ enum class HotPlugChange { Arrival, Removal };
 
 struct HotPlugNotice {
     HotPlugChange change = HotPlugChange::Arrival;
-    bool hidInterface = true;  // false: a notice about another interface class
-    std::string path;          // the interface path, in the form Enumerate gives
+    bool hidInterface = true; // false: a notice about another interface class
+    std::string path; // the interface path, in the form Enumerate gives
 };
 
 // A subscription to the platform's arrival and removal notices. Each monitor
@@ -109,4 +109,4 @@ public:
     virtual std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() = 0;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -16,4 +16,4 @@ public:
     std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() override { return std::make_unique<QueuedHotPlugMonitor>(); }
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -13,7 +13,7 @@ struct PointerInput {
         Absolute = 0x8000,
     };
     std::uint32_t flags = 0;
-    std::int32_t dx = 0;  // 0..65535 on the primary screen when Absolute
+    std::int32_t dx = 0; // 0..65535 on the primary screen when Absolute
     std::int32_t dy = 0;
 };
 
@@ -23,4 +23,4 @@ public:
     virtual void Inject(const PointerInput& input) = 0;
 };
 
-}  // namespace tavik
+} // namespace tavik

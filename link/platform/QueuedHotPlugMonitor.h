@@ -83,7 +83,10 @@ public:
 
 private:
     struct Handle final : HotPlugMonitor {
-        explicit Handle(std::shared_ptr<QueuedHotPlugMonitor> monitor) : monitor_(std::move(monitor)) {}
+        explicit Handle(std::shared_ptr<QueuedHotPlugMonitor> monitor)
+            : monitor_(std::move(monitor))
+        {
+        }
         std::optional<HotPlugNotice> WaitNotice() override { return monitor_->WaitNotice(); }
         void Wake() override { monitor_->Wake(); }
         std::shared_ptr<QueuedHotPlugMonitor> monitor_;
@@ -93,4 +96,4 @@ private:
     std::vector<std::weak_ptr<QueuedHotPlugMonitor>> monitors_;
 };
 
-}  // namespace tavik
+} // namespace tavik

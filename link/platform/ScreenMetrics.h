@@ -11,4 +11,4 @@ public:
     virtual int Height() const = 0;
 };
 
-}  // namespace tavik
+} // namespace tavik

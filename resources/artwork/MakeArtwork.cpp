@@ -44,7 +44,7 @@ QImage FullScreenIcon()
     p.drawRoundedRect(QRectF(14, 6, 72, 46), 4, 4);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 90));
-    p.drawPolygon(QPolygonF({QPointF(18, 10), QPointF(50, 10), QPointF(30, 48), QPointF(18, 48)}));
+    p.drawPolygon(QPolygonF({ QPointF(18, 10), QPointF(50, 10), QPointF(30, 48), QPointF(18, 48) }));
     p.setBrush(QColor(70, 74, 80));
     p.drawRect(QRectF(45, 53, 10, 8));
     p.drawRoundedRect(QRectF(32, 60, 36, 6), 3, 3);
@@ -57,7 +57,7 @@ QImage SingleLineIcon()
     QImage image = Blank(100, 72);
     QPainter p(&image);
     Smooth(p);
-    const QColor colours[] = {QColor(230, 57, 70), QColor(244, 162, 54), QColor(42, 157, 143), QColor(38, 110, 200)};
+    const QColor colours[] = { QColor(230, 57, 70), QColor(244, 162, 54), QColor(42, 157, 143), QColor(38, 110, 200) };
     for (int i = 0; i < 4; ++i) {
         p.setPen(QPen(colours[i], 7, Qt::SolidLine, Qt::RoundCap));
         const qreal y = 14 + i * 15;
@@ -72,7 +72,7 @@ QImage PressureLineIcon()
     QImage image = Blank(100, 72);
     QPainter p(&image);
     Smooth(p);
-    const QColor colours[] = {QColor(214, 40, 90), QColor(250, 140, 30), QColor(50, 140, 220)};
+    const QColor colours[] = { QColor(214, 40, 90), QColor(250, 140, 30), QColor(50, 140, 220) };
     for (int i = 0; i < 3; ++i) {
         const qreal y = 16 + i * 20;
         QPainterPath stroke;
@@ -119,12 +119,12 @@ QImage ExitIcon()
     p.setBrush(QColor(245, 236, 220));
     p.drawRect(QRectF(22, 6, 34, 60));
     p.setBrush(QColor(176, 112, 56));
-    p.drawPolygon(QPolygonF({QPointF(22, 6), QPointF(42, 12), QPointF(42, 70), QPointF(22, 66)}));
+    p.drawPolygon(QPolygonF({ QPointF(22, 6), QPointF(42, 12), QPointF(42, 70), QPointF(22, 66) }));
     p.setBrush(QColor(240, 200, 80));
     p.drawEllipse(QPointF(37, 40), 2.5, 2.5);
     p.setPen(QPen(QColor(30, 150, 70), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawLine(QPointF(50, 36), QPointF(84, 36));
-    p.drawPolyline(QPolygonF({QPointF(74, 25), QPointF(86, 36), QPointF(74, 47)}));
+    p.drawPolyline(QPolygonF({ QPointF(74, 25), QPointF(86, 36), QPointF(74, 47) }));
     return image;
 }
 
@@ -134,7 +134,7 @@ QImage AdvanceIcon()
     QImage image = Blank(100, 72);
     QPainter p(&image);
     Smooth(p);
-    const QColor colours[] = {QColor(242, 80, 34), QColor(127, 186, 0), QColor(0, 164, 239), QColor(255, 185, 0)};
+    const QColor colours[] = { QColor(242, 80, 34), QColor(127, 186, 0), QColor(0, 164, 239), QColor(255, 185, 0) };
     for (int i = 0; i < 4; ++i) {
         p.setPen(Qt::NoPen);
         p.setBrush(colours[i]);
@@ -151,7 +151,7 @@ QRectF KeyInPicture(int left, int top, int right, int bottom)
 {
     constexpr qreal originX = 44, originY = 11, scaleX = 250.0 / 236, scaleY = 380.0 / 346;
     return QRectF(QPointF((left - originX) * scaleX, (top - originY) * scaleY),
-                  QPointF((right - originX) * scaleX, (bottom - originY) * scaleY));
+        QPointF((right - originX) * scaleX, (bottom - originY) * scaleY));
 }
 
 QImage KeypadPicture()
@@ -196,7 +196,7 @@ QImage KeypadPicture()
     };
     // The small key above the grid, then the three rows (the middle row's centre key is taller).
     key(KeyInPicture(151, 99, 172, 122), QColor(200, 70, 60));
-    const int xs[] = {95, 148, 201};
+    const int xs[] = { 95, 148, 201 };
     for (int x : xs)
         key(KeyInPicture(x, 175, x + 32, 207), QColor(96, 100, 110));
     key(KeyInPicture(95, 227, 127, 257), QColor(96, 100, 110));
@@ -220,7 +220,7 @@ QImage PenCursor()
     QImage image = Blank(32, 32);
     QPainter p(&image);
     Smooth(p);
-    p.rotate(-45);  // the pen's axis runs from the top-left corner down to the right
+    p.rotate(-45); // the pen's axis runs from the top-left corner down to the right
     p.setPen(QPen(Qt::black, 1.2));
     p.setBrush(Qt::white);
     QPainterPath pen;
@@ -232,7 +232,7 @@ QImage PenCursor()
     pen.closeSubpath();
     p.drawPath(pen);
     p.setBrush(Qt::black);
-    p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(1.8, 4), QPointF(-1.8, 4)}));
+    p.drawPolygon(QPolygonF({ QPointF(0, 0), QPointF(1.8, 4), QPointF(-1.8, 4) }));
     p.setBrush(QColor(40, 110, 220));
     p.drawRect(QRectF(-4, 26, 8, 10));
     return image;
@@ -280,7 +280,7 @@ QImage AppIcon()
     return image;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -292,9 +292,15 @@ int main(int argc, char** argv)
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const std::pair<const char*, std::function<QImage()>> images[] = {
-        {"138.png", PressureLineIcon}, {"139.png", FullScreenIcon}, {"140.png", SingleLineIcon},
-        {"141.png", ClearIcon},        {"143.png", ExitIcon},       {"147.png", AdvanceIcon},
-        {"150.png", KeypadPicture},    {"pen-cursor.png", PenCursor}, {"app-icon.png", AppIcon},
+        { "138.png", PressureLineIcon },
+        { "139.png", FullScreenIcon },
+        { "140.png", SingleLineIcon },
+        { "141.png", ClearIcon },
+        { "143.png", ExitIcon },
+        { "147.png", AdvanceIcon },
+        { "150.png", KeypadPicture },
+        { "pen-cursor.png", PenCursor },
+        { "app-icon.png", AppIcon },
     };
     int failures = 0;
     for (const auto& [name, draw] : images) {

@@ -22,8 +22,8 @@ struct WorkViewState {
 WorkViewState StateOf(CTavikDlg& dlg)
 {
     IWorkView& w = *dlg.Panels().workView;
-    return {w.DrawMode(), w.LineWidth(), w.CornerTest(), w.Smoothing(), w.PenColour(),
-            dlg.Panels().keyPanel->WheelTotal()};
+    return { w.DrawMode(), w.LineWidth(), w.CornerTest(), w.Smoothing(), w.PenColour(),
+        dlg.Panels().keyPanel->WheelTotal() };
 }
 
 using MainWindow = MainWindowFixture;
@@ -33,13 +33,13 @@ TEST_F(MainWindow, StartsWithoutTabletQuietly)
     CTavikDlg& dlg = Open();
     EXPECT_EQ(g_mainDlg, &dlg);
     EXPECT_EQ(dlg.windowTitle(), "Tavik 2.2");
-    EXPECT_EQ(dlg.size(), QSize(843, 598));  // 562 x 368 dialog units
+    EXPECT_EQ(dlg.size(), QSize(843, 598)); // 562 x 368 dialog units
     EXPECT_FALSE(dlg.windowIcon().isNull());
     EXPECT_TRUE(dialogs->messages.isEmpty());
     EXPECT_FALSE(dlg.IsClosing());
     ASSERT_NE(dlg.Panels().workView, nullptr);
     ASSERT_NE(dlg.Panels().keyPanel, nullptr);
-    EXPECT_EQ(StateOf(dlg), (WorkViewState{1, 6, 0, 0, QColor(255, 0, 0), 0}));
+    EXPECT_EQ(StateOf(dlg), (WorkViewState { 1, 6, 0, 0, QColor(255, 0, 0), 0 }));
 }
 
 TEST_F(MainWindow, CommandTableWritesTheWorkViewSettings)
@@ -50,14 +50,14 @@ TEST_F(MainWindow, CommandTableWritesTheWorkViewSettings)
         std::intptr_t lParam;
         WorkViewState expected;
     } const cases[] = {
-        {CMD_MODE_4, 0, {4, 6, 0, 0, Qt::red, 0}},
-        {CMD_SINGLE_LINE, 0, {1, 6, 0, 0, Qt::red, 0}},
-        {CMD_PRESSURE_LINE, 0, {2, 6, 0, 0, Qt::red, 0}},
-        {CMD_MODE_3, 0, {3, 6, 0, 0, Qt::red, 0}},
-        {CMD_LINE_WIDTH, 12, {3, 12, 0, 0, Qt::red, 0}},
-        {CMD_CORNER_TEST, 1, {3, 12, 1, 0, Qt::red, 0}},
-        {CMD_SMOOTHING, 1, {3, 12, 1, 1, Qt::red, 0}},
-        {CMD_CORNER_TEST, 0, {3, 12, 0, 1, Qt::red, 0}},
+        { CMD_MODE_4, 0, { 4, 6, 0, 0, Qt::red, 0 } },
+        { CMD_SINGLE_LINE, 0, { 1, 6, 0, 0, Qt::red, 0 } },
+        { CMD_PRESSURE_LINE, 0, { 2, 6, 0, 0, Qt::red, 0 } },
+        { CMD_MODE_3, 0, { 3, 6, 0, 0, Qt::red, 0 } },
+        { CMD_LINE_WIDTH, 12, { 3, 12, 0, 0, Qt::red, 0 } },
+        { CMD_CORNER_TEST, 1, { 3, 12, 1, 0, Qt::red, 0 } },
+        { CMD_SMOOTHING, 1, { 3, 12, 1, 1, Qt::red, 0 } },
+        { CMD_CORNER_TEST, 0, { 3, 12, 0, 1, Qt::red, 0 } },
     };
     for (const Case& c : cases) {
         PostMainCommand(&dlg, c.code, c.lParam);
@@ -72,7 +72,7 @@ TEST_F(MainWindow, CodesOutsideTheTableAreIgnored)
     dlg.Panels().keyPanel->AddWheelDelta(3);
     dlg.show();
     const WorkViewState before = StateOf(dlg);
-    for (int code : {0, 11, 50, 100, 104, 150, 200, 207, 1000, -1, -7}) {
+    for (int code : { 0, 11, 50, 100, 104, 150, 200, 207, 1000, -1, -7 }) {
         PostMainCommand(&dlg, code, 1);
         DeliverPosted();
         EXPECT_EQ(StateOf(dlg), before) << "code " << code;
@@ -93,7 +93,7 @@ TEST_F(MainWindow, ClearResetsTheWheelAndCountsOnTheWorkView)
     DeliverPosted();
     EXPECT_EQ(dlg.Panels().keyPanel->WheelTotal(), 0);
     EXPECT_EQ(work.clears, 1);
-    PostMainCommand(&dlg, CMD_CORNER_TEST, 1);  // corner switch also erases the canvas
+    PostMainCommand(&dlg, CMD_CORNER_TEST, 1); // corner switch also erases the canvas
     DeliverPosted();
     EXPECT_EQ(work.clears, 2);
 }
@@ -105,7 +105,7 @@ TEST_F(MainWindow, PenColourChangesOnlyOnOk)
     DeliverPosted();
     EXPECT_EQ(dialogs->colourRuns, 1);
     EXPECT_EQ(dialogs->offeredColour, QColor(255, 0, 0));
-    EXPECT_EQ(dlg.Panels().workView->PenColour(), QColor(255, 0, 0));  // cancelled
+    EXPECT_EQ(dlg.Panels().workView->PenColour(), QColor(255, 0, 0)); // cancelled
 
     dialogs->colourAnswer = QColor(0, 128, 255);
     PostMainCommand(&dlg, CMD_PEN_COLOUR);
@@ -124,7 +124,7 @@ TEST_F(MainWindow, SliderPlacement)
     DeliverPosted();
     EXPECT_FALSE(slider.isVisible());
 
-    PostMainCommand(&dlg, CMD_PRESSURE_LINE, 3);  // right click on the third menu item
+    PostMainCommand(&dlg, CMD_PRESSURE_LINE, 3); // right click on the third menu item
     DeliverPosted();
     EXPECT_TRUE(slider.isVisible());
     EXPECT_EQ(slider.pos(), QPoint(500 - 301 / 3, 400 + 48));
@@ -132,7 +132,7 @@ TEST_F(MainWindow, SliderPlacement)
 
     slider.hide();
     slider.move(10, 20);
-    PostMainCommand(&dlg, CMD_MODE_3, 1);  // shown where it is
+    PostMainCommand(&dlg, CMD_MODE_3, 1); // shown where it is
     DeliverPosted();
     EXPECT_TRUE(slider.isVisible());
     EXPECT_EQ(slider.pos(), QPoint(10, 20));
@@ -144,7 +144,7 @@ TEST_F(MainWindow, SelectDevice)
     CTavikDlg& dlg = Open();
     PostMainCommand(&dlg, CMD_SELECT_DEVICE);
     DeliverPosted();
-    EXPECT_EQ(dialogs->messages, QStringList{QString::fromUtf8("未检测到设备")});
+    EXPECT_EQ(dialogs->messages, QStringList { QString::fromUtf8("未检测到设备") });
     EXPECT_EQ(dlg.CurrentDevice().GetProductIdText(), "");
 
     TabletInfo shown;
@@ -161,7 +161,7 @@ TEST_F(MainWindow, EscapeEnterAndAboutDoNotClose)
 {
     CTavikDlg& dlg = Open();
     dlg.show();
-    for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_F1})
+    for (int key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_F1 })
         QTest::keyClick(&dlg, static_cast<Qt::Key>(key));
     dlg.OnSysCommand(CTavikDlg::kAboutCommand);
     dlg.OnSysCommand(CTavikDlg::kAboutCommand | 0x3);
@@ -227,16 +227,16 @@ TEST_F(MainWindow, KeyEventShowsAndDocksAHiddenKeyPanel)
 TEST_F(MainWindow, LanguageFileTitle)
 {
     struct Case {
-        const char* file;  // null: no file
+        const char* file; // null: no file
         const char* title;
     } const cases[] = {
-        {nullptr, "Tavik 2.2"},
-        {"<anything><MainDlg><title>数位板测试 2.2</title></MainDlg></anything>", "数位板测试 2.2"},
-        {"\xEF\xBB\xBF<r><MainDlg><title>With BOM</title></MainDlg></r>", "With BOM"},
-        {"<r><MainDlg><title></title></MainDlg></r>", ""},
-        {"<r><maindlg><title>wrong case</title></maindlg></r>", "Tavik 2.2"},
-        {"<r><MainDlg><title>broken</MainDlg></r>", "Tavik 2.2"},
-        {"<r><MainDlg><title>\xFF\xFE</title></MainDlg></r>", "Tavik 2.2"},
+        { nullptr, "Tavik 2.2" },
+        { "<anything><MainDlg><title>数位板测试 2.2</title></MainDlg></anything>", "数位板测试 2.2" },
+        { "\xEF\xBB\xBF<r><MainDlg><title>With BOM</title></MainDlg></r>", "With BOM" },
+        { "<r><MainDlg><title></title></MainDlg></r>", "" },
+        { "<r><maindlg><title>wrong case</title></maindlg></r>", "Tavik 2.2" },
+        { "<r><MainDlg><title>broken</MainDlg></r>", "Tavik 2.2" },
+        { "<r><MainDlg><title>\xFF\xFE</title></MainDlg></r>", "Tavik 2.2" },
     };
     for (const Case& c : cases) {
         QFile::remove(QDir(exeDir.path()).filePath("lang_default.xml"));
@@ -248,8 +248,8 @@ TEST_F(MainWindow, LanguageFileTitle)
     }
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik
 
 namespace tavik {
 namespace {
@@ -273,5 +273,5 @@ TEST_F(DataWindow, ShowDataMakesTheDataWindowOnce)
     // (the fixture holds no other reference to the link) must release it first.
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

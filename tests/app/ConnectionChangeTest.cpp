@@ -14,10 +14,7 @@ protected:
     {
         return dlg->Panels().workView->DisplayedDevice().GetProductIdText() == productId;
     }
-    void Notice(HotPlugChange change)
-    {
-        platform->RaiseNotice({change, true, kTabletPath});
-    }
+    void Notice(HotPlugChange change) { platform->RaiseNotice({ change, true, kTabletPath }); }
 };
 
 TEST_F(ConnectionChange, UnplugClearsTheDisplayAndReplugRestartsTheSession)
@@ -47,7 +44,7 @@ TEST_F(ConnectionChange, ArrivalWhileOpenRestartsAndStartWithoutTabletWaits)
     Notice(HotPlugChange::Arrival);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Link().IsTabletOpen() && Displays("0120"); }));
 
-    Notice(HotPlugChange::Arrival);  // a second arrival stops and reopens the session
+    Notice(HotPlugChange::Arrival); // a second arrival stops and reopens the session
     ASSERT_TRUE(QTest::qWaitFor([&] { return platform->OpenCalls() == 2; }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.Link().IsTabletOpen(); }));
 }
@@ -62,7 +59,7 @@ TEST_F(ConnectionChange, PenReportsReachTheViewsUntilTheWindowCloses)
     // Barrel button held over several pen reports: one clear, which resets the wheel.
     dlg.Panels().keyPanel->AddWheelDelta(5);
     for (int i = 0; i < 4; ++i)
-        device->FeedReport({0x02, 0xA2, 0x10, 0x00, 0x20, 0x00, 0x00, 0x00, 0, 0, 0, 0});
+        device->FeedReport({ 0x02, 0xA2, 0x10, 0x00, 0x20, 0x00, 0x00, 0x00, 0, 0, 0, 0 });
     EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.Panels().keyPanel->WheelTotal() == 0; }));
 
     dlg.close();
@@ -74,5 +71,5 @@ TEST_F(ConnectionChange, PenReportsReachTheViewsUntilTheWindowCloses)
     EXPECT_FALSE(QTest::qWaitFor([&] { return dlg.Link().IsTabletOpen(); }, 300));
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

@@ -13,7 +13,7 @@ TEST_F(DataWindowTest, ShowDataMakesTheWindowOnceAndListsReports)
 {
     auto device = platform->AddInterface(kTabletHardwareId, kTabletPath);
     CTavikDlg& main = Open();
-    EXPECT_EQ(main.findChildren<CRealTimeOutputDlg*>().size(), 0u);  // not before the first use
+    EXPECT_EQ(main.findChildren<CRealTimeOutputDlg*>().size(), 0u); // not before the first use
 
     PostMainCommand(&main, CMD_SHOW_DATA);
     PostMainCommand(&main, CMD_SHOW_DATA);
@@ -23,8 +23,8 @@ TEST_F(DataWindowTest, ShowDataMakesTheWindowOnceAndListsReports)
     CRealTimeOutputDlg* data = windows.front();
     EXPECT_TRUE(data->isVisible());
 
-    device->FeedReport({0x02, 0xA0, 0x10, 0x00, 0x20, 0x00, 0x00, 0x00, 0, 0, 0, 0});
-    device->FeedReport({0x02, 0xA1, 0x11, 0x00, 0x21, 0x00, 0x40, 0x00, 0, 0, 0, 0});
+    device->FeedReport({ 0x02, 0xA0, 0x10, 0x00, 0x20, 0x00, 0x00, 0x00, 0, 0, 0, 0 });
+    device->FeedReport({ 0x02, 0xA1, 0x11, 0x00, 0x21, 0x00, 0x40, 0x00, 0, 0, 0, 0 });
     ASSERT_TRUE(QTest::qWaitFor([&] { return data->Model().Count() == 2; }));
     EXPECT_EQ(data->Model().Row(1).number, "2   ");
     EXPECT_EQ(data->Model().Row(1).data, " 02 A1 11 00 21 00 40 00 00 00 00 00");
@@ -37,5 +37,5 @@ TEST_F(DataWindowTest, ShowDataMakesTheWindowOnceAndListsReports)
     EXPECT_EQ(data->Model().Count(), 2);
 }
 
-}  // namespace
-}  // namespace tavik::test
+} // namespace
+} // namespace tavik::test

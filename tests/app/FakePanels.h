@@ -37,7 +37,7 @@ public:
         std::lock_guard lock(mutex);
         return shown;
     }
-    void ResetDeviceInfo() override {}
+    void ResetDeviceInfo() override { }
     void Clear() override { ++clears; }
 
     int drawMode = 1;
@@ -49,15 +49,15 @@ public:
     std::vector<TabletEvent> penEvents;
     mutable std::mutex mutex;
     TabletInfo shown;
-    std::atomic<int> showCount{0};
-    std::atomic<int> clears{0};
+    std::atomic<int> showCount { 0 };
+    std::atomic<int> clears { 0 };
 };
 
 class RecordingKeyPanel : public IKeyPanel {
 public:
     QWidget* Widget() override { return nullptr; }
     void SetPenButtons(int penButtons) override { this->penButtons.push_back(penButtons); }
-    void SetKeyStates(int keyMask, int keyState) override { keyStates.push_back({keyMask, keyState}); }
+    void SetKeyStates(int keyMask, int keyState) override { keyStates.push_back({ keyMask, keyState }); }
     void SetVirtualKey(int virtualKey) override { virtualKeys.push_back(virtualKey); }
     void AddWheelDelta(int delta) override { wheel += delta; }
     void ShowReportRate(int reportCount) override { rates.push_back(reportCount); }
@@ -78,4 +78,4 @@ public:
     bool active = false;
 };
 
-}  // namespace tavik::test
+} // namespace tavik::test

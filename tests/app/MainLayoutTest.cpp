@@ -1,10 +1,10 @@
 // Main window layout: docking, relayout, panel toggles, full screen, edge buttons.
+#include "MainLayout.h"
 #include "CKeyPanelDlg.h"
 #include "CLockDlg.h"
 #include "CMainMenuDlg.h"
 #include "CRetractButtonDlg.h"
 #include "CSliderParamDlg.h"
-#include "MainLayout.h"
 #include "MainPanels.h"
 #include "Messages.h"
 #include "QtGeometryPrinters.h"
@@ -21,24 +21,27 @@ namespace {
 
 class BlankWorkView : public QWidget, public tavik::IWorkView {
 public:
-    explicit BlankWorkView(QWidget* parent) : QWidget(parent) {}
+    explicit BlankWorkView(QWidget* parent)
+        : QWidget(parent)
+    {
+    }
     QWidget* Widget() override { return this; }
-    void SetDrawMode(int) override {}
+    void SetDrawMode(int) override { }
     int DrawMode() const override { return 1; }
-    void SetPenColour(const QColor&) override {}
+    void SetPenColour(const QColor&) override { }
     QColor PenColour() const override { return Qt::red; }
-    void SetLineWidth(int) override {}
+    void SetLineWidth(int) override { }
     int LineWidth() const override { return 6; }
-    void SetCornerTest(int) override {}
+    void SetCornerTest(int) override { }
     int CornerTest() const override { return 0; }
-    void SetSmoothing(int) override {}
+    void SetSmoothing(int) override { }
     int Smoothing() const override { return 0; }
-    void ShowPenId(int) override {}
-    void OnPenEvent(tavik::TabletEvent) override {}
-    void ShowDeviceInfo(const tavik::TabletInfo&) override {}
+    void ShowPenId(int) override { }
+    void OnPenEvent(tavik::TabletEvent) override { }
+    void ShowDeviceInfo(const tavik::TabletInfo&) override { }
     tavik::TabletInfo DisplayedDevice() const override { return {}; }
     void ResetDeviceInfo() override { ++resets; }
-    void Clear() override {}
+    void Clear() override { }
     int resets = 0;
 };
 
@@ -75,12 +78,12 @@ public:
     void Deliver() { QCoreApplication::sendPostedEvents(this); }
 
     tavik::MainPanels panels;
-    MainLayout layout{*this, panels};
+    MainLayout layout { *this, panels };
     BlankWorkView* view = nullptr;
     tavik::CRetractButtonDlg* top = nullptr;
     tavik::CRetractButtonDlg* left = nullptr;
     tavik::CLockDlg* toolBar = nullptr;
-    std::vector<std::pair<int, std::intptr_t>> commands;  // (code, lParam) of UM_MAIN_COMMAND received
+    std::vector<std::pair<int, std::intptr_t>> commands; // (code, lParam) of UM_MAIN_COMMAND received
 
 protected:
     bool event(QEvent* e) override
@@ -96,11 +99,20 @@ protected:
         } else {
             commands.emplace_back(static_cast<int>(m->WParam()), m->LParam());
             switch (m->WParam()) {
-            case tavik::CMD_FULL_SCREEN: layout.OnFullScreen(m->LParam()); break;
-            case tavik::CMD_TOGGLE_MENU_BAR: layout.OnToggleMenuBar(); break;
-            case tavik::CMD_TOGGLE_KEY_PANEL: layout.OnToggleKeyPanel(); break;
-            case tavik::CMD_TOGGLE_TOOL_BAR: layout.OnToggleToolBar(); break;
-            default: break;
+            case tavik::CMD_FULL_SCREEN:
+                layout.OnFullScreen(m->LParam());
+                break;
+            case tavik::CMD_TOGGLE_MENU_BAR:
+                layout.OnToggleMenuBar();
+                break;
+            case tavik::CMD_TOGGLE_KEY_PANEL:
+                layout.OnToggleKeyPanel();
+                break;
+            case tavik::CMD_TOGGLE_TOOL_BAR:
+                layout.OnToggleToolBar();
+                break;
+            default:
+                break;
             }
         }
         return true;
@@ -112,7 +124,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(MainLayout, InitialLayoutIsOnePixelOffTheDockedOne)
 {
@@ -142,10 +154,10 @@ TEST(MainLayout, RelayoutDocksByPanelVisibility)
         QRect view, keyPanel;
     };
     const Case cases[] = {
-        {true, true, {129, 69, 671, 531}, {0, 69, 128, 531}},
-        {false, true, {129, 0, 671, 600}, {0, 0, 128, 600}},
-        {true, false, {0, 69, 800, 531}, {0, 69, 128, 531}},
-        {false, false, {0, 0, 800, 600}, {0, 0, 128, 600}},
+        { true, true, { 129, 69, 671, 531 }, { 0, 69, 128, 531 } },
+        { false, true, { 129, 0, 671, 600 }, { 0, 0, 128, 600 } },
+        { true, false, { 0, 69, 800, 531 }, { 0, 69, 128, 531 } },
+        { false, false, { 0, 0, 800, 600 }, { 0, 0, 128, 600 } },
     };
     LayoutWindow w;
     w.toolBar->hide();
@@ -154,7 +166,7 @@ TEST(MainLayout, RelayoutDocksByPanelVisibility)
         w.Keys()->setVisible(c.keys);
         w.layout.Relayout();
         EXPECT_EQ(w.view->geometry(), c.view) << c.menu << c.keys;
-        EXPECT_EQ(w.Keys()->geometry(), c.keyPanel) << c.menu << c.keys;  // hidden panels are placed too
+        EXPECT_EQ(w.Keys()->geometry(), c.keyPanel) << c.menu << c.keys; // hidden panels are placed too
         EXPECT_EQ(w.Menu()->geometry(), QRect(0, 0, 800, 68));
         EXPECT_EQ(w.left->geometry(), QRect(0, c.view.height() / 2 - 48, 16, 96));
     }
@@ -184,7 +196,7 @@ TEST(MainLayout, PanelAndToolBarToggles)
     w.Deliver();
     EXPECT_TRUE(w.Menu()->isHidden());
     EXPECT_EQ(w.view->geometry(), QRect(0, 0, 800, 600));
-    EXPECT_EQ(w.Menu()->geometry(), QRect(0, 0, 800, 68));  // back at its docked place, still hidden
+    EXPECT_EQ(w.Menu()->geometry(), QRect(0, 0, 800, 68)); // back at its docked place, still hidden
     tavik::PostMainCommand(&w, tavik::CMD_TOGGLE_KEY_PANEL);
     tavik::PostMainCommand(&w, tavik::CMD_TOGGLE_MENU_BAR);
     w.Deliver();
@@ -218,8 +230,8 @@ TEST(MainLayout, FullScreenRoundTrips)
         std::vector<std::pair<int, std::intptr_t>> enterPosts;
     };
     const Trip trips[] = {
-        {false, {{tavik::CMD_TOGGLE_MENU_BAR, 0}, {tavik::CMD_TOGGLE_KEY_PANEL, 0}}},
-        {true, {{tavik::CMD_TOGGLE_MENU_BAR, 0}}},
+        { false, { { tavik::CMD_TOGGLE_MENU_BAR, 0 }, { tavik::CMD_TOGGLE_KEY_PANEL, 0 } } },
+        { true, { { tavik::CMD_TOGGLE_MENU_BAR, 0 } } },
     };
     for (const Trip& trip : trips) {
         if (trip.hideKeysBefore) {
@@ -238,13 +250,14 @@ TEST(MainLayout, FullScreenRoundTrips)
         EXPECT_EQ(w.view->geometry(), QRect(QPoint(0, 0), w.size()));
 
         w.commands.clear();
-        w.layout.OnFullScreen(tavik::KEY_ARG_ESCAPE);  // any argument leaves
+        w.layout.OnFullScreen(tavik::KEY_ARG_ESCAPE); // any argument leaves
         w.Deliver();
         EXPECT_FALSE(w.layout.IsFullScreen());
-        EXPECT_EQ(w.commands, (std::vector<std::pair<int, std::intptr_t>>{{tavik::CMD_TOGGLE_MENU_BAR, 0},
-                                                                          {tavik::CMD_TOGGLE_KEY_PANEL, 0}}));
+        EXPECT_EQ(w.commands,
+            (std::vector<std::pair<int, std::intptr_t>> {
+                { tavik::CMD_TOGGLE_MENU_BAR, 0 }, { tavik::CMD_TOGGLE_KEY_PANEL, 0 } }));
         EXPECT_FALSE(w.Menu()->isHidden());
-        EXPECT_FALSE(w.Keys()->isHidden());  // also when hidden before entering
+        EXPECT_FALSE(w.Keys()->isHidden()); // also when hidden before entering
         QTest::qWait(20);
         EXPECT_EQ(w.geometry(), windowed);
         EXPECT_EQ(w.view->geometry(), QRect(129, 69, windowed.width() - 129, windowed.height() - 69));
@@ -264,23 +277,23 @@ TEST(MainLayout, EdgeButtonsAreSteeredAndLockedThroughTheMainWindow)
         std::intptr_t wParam;
         int flag;
     };
-    for (const LockCase& c : {LockCase{1, 1}, LockCase{5, 1}, LockCase{0, 0}, LockCase{-1, 0}}) {
+    for (const LockCase& c : { LockCase { 1, 1 }, LockCase { 5, 1 }, LockCase { 0, 0 }, LockCase { -1, 0 } }) {
         tavik::PostWindowMessage(&w, tavik::UM_EDGE_LOCK, c.wParam);
         w.Deliver();
         EXPECT_EQ(w.top->LockFlag(), c.flag) << c.wParam;
         EXPECT_EQ(w.left->LockFlag(), c.flag) << c.wParam;
     }
 
-    for (std::intptr_t code : {1, 2, 3, 0}) {
+    for (std::intptr_t code : { 1, 2, 3, 0 }) {
         w.commands.clear();
         tavik::PostWindowMessage(&w, tavik::UM_EDGE_BUTTON, code);
-        w.Deliver();  // the edge button message, then the toggle it posts
+        w.Deliver(); // the edge button message, then the toggle it posts
         w.Deliver();
         std::vector<std::pair<int, std::intptr_t>> expected;
         if (code == 1)
-            expected = {{tavik::CMD_TOGGLE_MENU_BAR, 0}};
+            expected = { { tavik::CMD_TOGGLE_MENU_BAR, 0 } };
         if (code == 2)
-            expected = {{tavik::CMD_TOGGLE_KEY_PANEL, 0}};
+            expected = { { tavik::CMD_TOGGLE_KEY_PANEL, 0 } };
         EXPECT_EQ(w.commands, expected) << code;
     }
 }

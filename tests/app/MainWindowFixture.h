@@ -20,7 +20,6 @@ namespace tavik::test {
 inline const std::string kTabletHardwareId = "HID\\VID_6C1E&PID_0120&REV_0100&MI_02";
 inline const std::string kTabletPath = "fake/hid#vid_6c1e&pid_0120&mi_02#1";
 
-
 inline void DeliverPosted()
 {
     QCoreApplication::sendPostedEvents();
@@ -59,8 +58,8 @@ protected:
     std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
     QTemporaryDir exeDir;
     std::uint32_t now = 0;
-    QPoint cursor{500, 400};
+    QPoint cursor { 500, 400 };
     std::unique_ptr<CTavikDlg> dlg;
 };
 
-}  // namespace tavik::test
+} // namespace tavik::test

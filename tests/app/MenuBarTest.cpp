@@ -35,7 +35,7 @@ struct MenuBarFixture : ::testing::Test {
         QMouseEvent up(QEvent::MouseButtonRelease, p, bar.mapToGlobal(p), button, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&bar, &up);
     }
-    static QPoint Centre(int item) { return {64 * (item - 1) + 32, 36}; }
+    static QPoint Centre(int item) { return { 64 * (item - 1) + 32, 36 }; }
 
     tavik::LanguageFile noFile;
     PostedMessageRecorder recorder;
@@ -43,7 +43,7 @@ struct MenuBarFixture : ::testing::Test {
 };
 
 // Whether any pixel of item n's inset frame, on its top (y 6) and bottom (y 65) lines, has this colour.
-bool AnyPixelOnFrame(const QImage& image, int item, const QColor& colour, std::initializer_list<int> lines = {6, 65})
+bool AnyPixelOnFrame(const QImage& image, int item, const QColor& colour, std::initializer_list<int> lines = { 6, 65 })
 {
     for (int y : lines) {
         for (int x = 64 * (item - 1) + 2; x < 64 * item - 2; ++x) {
@@ -54,19 +54,19 @@ bool AnyPixelOnFrame(const QImage& image, int item, const QColor& colour, std::i
     return false;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(MenuBarFixture, ItemsTakeFixedCellsWithBuiltInLabels)
 {
-    const char* labels[] = {"Full", "Line1", "Line2", "Clear", "Exit", "Advance"};
-    const int commands[] = {1, 2, 3, 7, 9, 10};
+    const char* labels[] = { "Full", "Line1", "Line2", "Clear", "Exit", "Advance" };
+    const int commands[] = { 1, 2, 3, 7, 9, 10 };
     ASSERT_EQ(bar.Items().size(), 6u);
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(bar.Items()[k].label, labels[k]);
         EXPECT_EQ(bar.Items()[k].command, commands[k]);
         EXPECT_EQ(bar.Items()[k].cell, QRect(64 * k, 4, 64, 64));
     }
-    bar.resize(200, 68);  // a narrow bar clips, the cells stay
+    bar.resize(200, 68); // a narrow bar clips, the cells stay
     EXPECT_EQ(bar.Items()[5].cell, QRect(320, 4, 64, 64));
 }
 
@@ -80,8 +80,8 @@ TEST_F(MenuBarFixture, LeftClicksUseTheRecordedPositionAndKeepTheDottedFrame)
     Move(Centre(2));
     QImage image = bar.grab().toImage();
     EXPECT_TRUE(AnyPixelOnFrame(image, 2, CMainMenuDlg::kHover));
-    Release(QPoint(450, 60), Qt::LeftButton);  // the release's own position does not matter
-    EXPECT_EQ(recorder.Take(), (std::vector<PostedMessage>{{M, tavik::CMD_SINGLE_LINE, 0}}));
+    Release(QPoint(450, 60), Qt::LeftButton); // the release's own position does not matter
+    EXPECT_EQ(recorder.Take(), (std::vector<PostedMessage> { { M, tavik::CMD_SINGLE_LINE, 0 } }));
     EXPECT_EQ(bar.LastClicked(), 2);
 
     QEvent leave(QEvent::Leave);
@@ -90,16 +90,16 @@ TEST_F(MenuBarFixture, LeftClicksUseTheRecordedPositionAndKeepTheDottedFrame)
     image = bar.grab().toImage();
     EXPECT_TRUE(AnyPixelOnFrame(image, 2, CMainMenuDlg::kLastClicked));
     EXPECT_FALSE(AnyPixelOnFrame(image, 2, CMainMenuDlg::kHover));
-    EXPECT_TRUE(AnyPixelOnFrame(image, 2, Qt::white, {65}));  // dotted, not solid
+    EXPECT_TRUE(AnyPixelOnFrame(image, 2, Qt::white, { 65 })); // dotted, not solid
 
-    Move(Centre(2));  // hovering the clicked item: the dotted frame hides the hover frame
+    Move(Centre(2)); // hovering the clicked item: the dotted frame hides the hover frame
     image = bar.grab().toImage();
     EXPECT_TRUE(AnyPixelOnFrame(image, 2, CMainMenuDlg::kLastClicked));
     EXPECT_FALSE(AnyPixelOnFrame(image, 2, CMainMenuDlg::kHover));
 
     Move(Centre(5));
     Release(Centre(5), Qt::LeftButton);
-    EXPECT_EQ(recorder.Take(), (std::vector<PostedMessage>{{M, tavik::CMD_EXIT, 0}}));
+    EXPECT_EQ(recorder.Take(), (std::vector<PostedMessage> { { M, tavik::CMD_EXIT, 0 } }));
     image = bar.grab().toImage();
     EXPECT_FALSE(AnyPixelOnFrame(image, 2, CMainMenuDlg::kLastClicked));
     EXPECT_TRUE(AnyPixelOnFrame(image, 5, CMainMenuDlg::kLastClicked));
@@ -114,9 +114,9 @@ TEST_F(MenuBarFixture, RightClicksPostOnlyForItemsThreeAndFour)
         Release(Centre(item), Qt::RightButton);
         const std::vector<PostedMessage> posted = recorder.Take();
         if (item == 3)
-            EXPECT_EQ(posted, (std::vector<PostedMessage>{{M, tavik::CMD_PRESSURE_LINE, 3}}));
+            EXPECT_EQ(posted, (std::vector<PostedMessage> { { M, tavik::CMD_PRESSURE_LINE, 3 } }));
         else if (item == 4)
-            EXPECT_EQ(posted, (std::vector<PostedMessage>{{M, tavik::CMD_CLEAR, 4}}));
+            EXPECT_EQ(posted, (std::vector<PostedMessage> { { M, tavik::CMD_CLEAR, 4 } }));
         else
             EXPECT_TRUE(posted.empty()) << item;
         EXPECT_EQ(bar.LastClicked(), item);
@@ -130,12 +130,12 @@ TEST_F(MenuBarFixture, FunctionKeysPostTheirCommands)
         std::vector<PostedMessage> posted;
     };
     const std::vector<Case> cases = {
-        {Qt::Key_Return, {}},
-        {Qt::Key_Escape, {{M, tavik::CMD_FULL_SCREEN, 27}}},
-        {Qt::Key_F1, {{M, tavik::CMD_TOGGLE_MENU_BAR, 112}}},
-        {Qt::Key_F2, {{M, tavik::CMD_TOGGLE_KEY_PANEL, 113}}},
-        {Qt::Key_F3, {{M, tavik::CMD_TOGGLE_TOOL_BAR, 114}}},
-        {Qt::Key_F4, {}},
+        { Qt::Key_Return, {} },
+        { Qt::Key_Escape, { { M, tavik::CMD_FULL_SCREEN, 27 } } },
+        { Qt::Key_F1, { { M, tavik::CMD_TOGGLE_MENU_BAR, 112 } } },
+        { Qt::Key_F2, { { M, tavik::CMD_TOGGLE_KEY_PANEL, 113 } } },
+        { Qt::Key_F3, { { M, tavik::CMD_TOGGLE_TOOL_BAR, 114 } } },
+        { Qt::Key_F4, {} },
     };
     for (const Case& c : cases) {
         QKeyEvent key(QEvent::KeyPress, c.key, Qt::NoModifier);
@@ -165,8 +165,8 @@ TEST(MenuBar, LabelsFromTheLanguageFileArePaintedAsTheSameCharacters)
         font.setPointSize(12);
         painter.setFont(font);
         painter.setPen(CMainMenuDlg::kLabelText);
-        painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
-                         QStringLiteral("清除画布"));
+        painter.drawText(
+            labelRect, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, QStringLiteral("清除画布"));
     }
     const QImage actual = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
     int differing = 0, inked = 0;

@@ -30,9 +30,8 @@ void Click(QWidget* w, QPoint p)
 {
     QMouseEvent move(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    for (QMouseEvent* e : {&move, &press, &release})
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    for (QMouseEvent* e : { &move, &press, &release })
         QCoreApplication::sendEvent(w, e);
     DeliverPosted();
 }
@@ -48,7 +47,7 @@ TEST_F(PanelsInMainWindow, StartWithTheInitialLayout)
     EXPECT_EQ(p.toolBar->Widget()->pos(), QPoint(200, 200));
     EXPECT_FALSE(p.toolBar->Widget()->isHidden());
     EXPECT_TRUE(p.slider->isHidden());
-    for (IEdgeButton* edge : {p.topEdge, p.leftEdge}) {
+    for (IEdgeButton* edge : { p.topEdge, p.leftEdge }) {
         EXPECT_TRUE(edge->Widget()->isHidden());
         EXPECT_EQ(edge->Widget()->parentWidget(), p.workView->Widget());
     }
@@ -91,7 +90,7 @@ TEST_F(PanelsInMainWindow, MenuKeysToolBarAndEdgeButtonsDriveTheLayout)
     DeliverPosted();
     EXPECT_TRUE(menu->isHidden());
     EXPECT_EQ(view->geometry().topLeft(), QPoint(129, 0));
-    toolBar->Button(CLockDlg::IDC_LOCK)->click();  // locks both edge buttons
+    toolBar->Button(CLockDlg::IDC_LOCK)->click(); // locks both edge buttons
     DeliverPosted();
     EXPECT_EQ(p.topEdge->LockFlag(), 1);
     EXPECT_EQ(p.leftEdge->LockFlag(), 1);
@@ -102,7 +101,7 @@ TEST_F(PanelsInMainWindow, MenuKeysToolBarAndEdgeButtonsDriveTheLayout)
     EXPECT_FALSE(menu->isHidden());
 
     // Esc on the menu bar only leaves full screen; the "Full" item enters it.
-    dlg.setGeometry(40, 40, 700, 500);  // wholly on the screen, which keeps windows from its edges
+    dlg.setGeometry(40, 40, 700, 500); // wholly on the screen, which keeps windows from its edges
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->geometry() == QRect(129, 69, 700 - 129, 500 - 69); }));
     const QRect windowed = dlg.geometry();
     Key(menu, Qt::Key_Escape);
@@ -122,5 +121,5 @@ TEST_F(PanelsInMainWindow, MenuKeysToolBarAndEdgeButtonsDriveTheLayout)
         << ::testing::PrintToString(dlg.geometry()) << " " << ::testing::PrintToString(windowed);
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

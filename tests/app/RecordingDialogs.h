@@ -25,4 +25,4 @@ public:
     std::optional<QString> fileAnswer;
 };
 
-}  // namespace tavik::test
+} // namespace tavik::test

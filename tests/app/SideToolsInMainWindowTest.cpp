@@ -20,7 +20,7 @@ using SideTools = MainWindowFixture;
 TEST_F(SideTools, AdvanceRunsTheDescriptorDialogOnTheOpenTablet)
 {
     auto tablet = platform->AddInterface(test::kTabletHardwareId, test::kTabletPath);
-    tablet->strings[1] = {'T', 0, 'k', 0};
+    tablet->strings[1] = { 'T', 0, 'k', 0 };
     CTavikDlg& dlg = Open();
 
     QString value;
@@ -41,7 +41,7 @@ TEST_F(SideTools, AdvanceRunsTheDescriptorDialogOnTheOpenTablet)
 TEST_F(SideTools, KeypadWheelTurnsTheKeyPanelAndTheToolEndsWithTheWindow)
 {
     auto keypad = platform->AddInterface("HID\\VID_6C1E&PID_0201&REV_0100&MI_01", "fake/hid#vid_6c1e&pid_0201&mi_01#1");
-    keypad->caps = {16, 8, 0};
+    keypad->caps = { 16, 8, 0 };
     CTavikDlg& dlg = Open();
     ASSERT_TRUE(dlg.Panels().keypadTool && dlg.Panels().keypadTool->isVisible());
 
@@ -59,5 +59,5 @@ TEST_F(SideTools, KeypadWheelTurnsTheKeyPanelAndTheToolEndsWithTheWindow)
     this->dlg.reset();
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

@@ -33,15 +33,15 @@ RunResult RunTavik(const QString& program, const QStringList& arguments)
         process.waitForFinished();
         return {};
     }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardError())};
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        QString::fromLocal8Bit(process.readAllStandardError()) };
 }
 
 TEST(SnapshotEndToEnd, SimulatedRunRendersTheWindow)
 {
     QTemporaryDir dir;
     const QString png = dir.filePath("window.png");
-    const RunResult run = RunTavik(TAVIK_EXECUTABLE, {"--simulate", "--snapshot", png, "--after", "1000"});
+    const RunResult run = RunTavik(TAVIK_EXECUTABLE, { "--simulate", "--snapshot", png, "--after", "1000" });
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     const QImage image = QImage(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(image.isNull());
@@ -87,14 +87,14 @@ TEST(SnapshotEndToEnd, LanguageFileBesideTheExecutableTitlesTheWindow)
     lang.write("<lang><MainDlg><title>\xE6\x95\xB0\xE4\xBD\x8D\xE6\x9D\xBF</title></MainDlg></lang>");
     lang.close();
     const QString png = dir.filePath("window.png");
-    const RunResult run = RunTavik(exe, {"--simulate", "--snapshot", png, "--after", "0"});
+    const RunResult run = RunTavik(exe, { "--simulate", "--snapshot", png, "--after", "0" });
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(QImage(png).text("Title"), QString::fromUtf8("数位板"));
 }
 
 TEST(SnapshotEndToEnd, WithoutDisplayOrSnapshotSaysWhatToDo)
 {
-    const RunResult run = RunTavik(TAVIK_EXECUTABLE, {"--simulate"});
+    const RunResult run = RunTavik(TAVIK_EXECUTABLE, { "--simulate" });
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.errors.contains("xvfb-run")) << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains("--snapshot")) << run.errors.toStdString();
@@ -102,20 +102,19 @@ TEST(SnapshotEndToEnd, WithoutDisplayOrSnapshotSaysWhatToDo)
 
 TEST(SnapshotEndToEnd, BadOptionsAndHelp)
 {
-    for (const QStringList& args : {QStringList{"--bogus"}, QStringList{"--snapshot"},
-                                    QStringList{"--snapshot", "x.png", "--after", "soon"},
-                                    QStringList{"--after", "10"}}) {
+    for (const QStringList& args : { QStringList { "--bogus" }, QStringList { "--snapshot" },
+             QStringList { "--snapshot", "x.png", "--after", "soon" }, QStringList { "--after", "10" } }) {
         EXPECT_EQ(RunTavik(TAVIK_EXECUTABLE, args).exitCode, 2) << args.join(' ').toStdString();
     }
     QProcess help;
-    help.start(TAVIK_EXECUTABLE, {"--help"});
+    help.start(TAVIK_EXECUTABLE, { "--help" });
     ASSERT_TRUE(help.waitForFinished(10000));
     EXPECT_EQ(help.exitCode(), 0);
     const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
-    for (const char* option : {"--simulate", "--snapshot", "--after", "--help"})
+    for (const char* option : { "--simulate", "--snapshot", "--after", "--help" })
         EXPECT_TRUE(text.contains(option)) << option;
 }
 
 #endif
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ struct ToolBarFixture : ::testing::Test {
     CLockDlg bar;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ToolBarFixture, VisibleButtonsPostTheirCommands)
 {
@@ -33,10 +33,10 @@ TEST_F(ToolBarFixture, VisibleButtonsPostTheirCommands)
         PostedMessage posted;
     };
     const Case cases[] = {
-        {CLockDlg::IDC_CLEAR, "Clear", {M, tavik::CMD_CLEAR, 0}},
-        {CLockDlg::IDC_MENU, "Menu", {M, tavik::CMD_TOGGLE_MENU_BAR, 0}},
-        {CLockDlg::IDC_STATE, "State", {M, tavik::CMD_TOGGLE_KEY_PANEL, 0}},
-        {CLockDlg::IDC_DATA, "Data", {M, tavik::CMD_SHOW_DATA, 0}},
+        { CLockDlg::IDC_CLEAR, "Clear", { M, tavik::CMD_CLEAR, 0 } },
+        { CLockDlg::IDC_MENU, "Menu", { M, tavik::CMD_TOGGLE_MENU_BAR, 0 } },
+        { CLockDlg::IDC_STATE, "State", { M, tavik::CMD_TOGGLE_KEY_PANEL, 0 } },
+        { CLockDlg::IDC_DATA, "Data", { M, tavik::CMD_SHOW_DATA, 0 } },
     };
     EXPECT_EQ(bar.windowTitle(), "Tool Bar");
     for (const Case& c : cases) {
@@ -45,7 +45,7 @@ TEST_F(ToolBarFixture, VisibleButtonsPostTheirCommands)
         EXPECT_EQ(button->text(), c.text);
         EXPECT_TRUE(button->isVisibleTo(&bar));
         button->click();
-        EXPECT_EQ(recorder.Take(), std::vector<PostedMessage>{c.posted}) << c.id;
+        EXPECT_EQ(recorder.Take(), std::vector<PostedMessage> { c.posted }) << c.id;
     }
     EXPECT_FALSE(bar.Button(CLockDlg::IDC_LOCK)->isVisibleTo(&bar));
     EXPECT_FALSE(bar.Button(CLockDlg::IDC_CORNER)->isVisibleTo(&bar));
@@ -61,14 +61,15 @@ TEST_F(ToolBarFixture, HiddenLockAndCornerButtonsWorkWhenClicked)
     lock->click();
     EXPECT_EQ(lock->text(), "锁定");
     EXPECT_EQ(bar.Locked(), 0);
-    EXPECT_EQ(recorder.Take(), (std::vector<PostedMessage>{{tavik::UM_EDGE_LOCK, 1, 0}, {tavik::UM_EDGE_LOCK, 0, 0}}));
+    EXPECT_EQ(
+        recorder.Take(), (std::vector<PostedMessage> { { tavik::UM_EDGE_LOCK, 1, 0 }, { tavik::UM_EDGE_LOCK, 0, 0 } }));
 
     QPushButton* corner = bar.Button(CLockDlg::IDC_CORNER);
     EXPECT_EQ(corner->text(), "边角");
     corner->click();
     corner->click();
     EXPECT_EQ(recorder.Take(),
-              (std::vector<PostedMessage>{{M, tavik::CMD_CORNER_TEST, 1}, {M, tavik::CMD_CORNER_TEST, 0}}));
+        (std::vector<PostedMessage> { { M, tavik::CMD_CORNER_TEST, 1 }, { M, tavik::CMD_CORNER_TEST, 0 } }));
 }
 
 TEST_F(ToolBarFixture, KeysAreFilteredBeforeTheButtonsSeeThem)
@@ -83,17 +84,17 @@ TEST_F(ToolBarFixture, KeysAreFilteredBeforeTheButtonsSeeThem)
     press(Qt::Key_Return);
     press(Qt::Key_Enter);
     EXPECT_TRUE(bar.isVisible());
-    EXPECT_TRUE(recorder.Take().empty());  // Enter did not click "Clear"
+    EXPECT_TRUE(recorder.Take().empty()); // Enter did not click "Clear"
 
     press(Qt::Key_F1);
     press(Qt::Key_F2);
-    EXPECT_EQ(recorder.Take(), (std::vector<PostedMessage>{{M, tavik::CMD_TOGGLE_MENU_BAR, 0},
-                                                           {M, tavik::CMD_TOGGLE_KEY_PANEL, 0}}));
+    EXPECT_EQ(recorder.Take(),
+        (std::vector<PostedMessage> { { M, tavik::CMD_TOGGLE_MENU_BAR, 0 }, { M, tavik::CMD_TOGGLE_KEY_PANEL, 0 } }));
     press(Qt::Key_F3);
     EXPECT_FALSE(bar.isVisible());
 
     bar.show();
-    bar.close();  // the close box hides the window, which lives on
+    bar.close(); // the close box hides the window, which lives on
     EXPECT_TRUE(bar.isHidden());
     EXPECT_NE(bar.Button(CLockDlg::IDC_CLEAR), nullptr);
 }
@@ -105,8 +106,8 @@ TEST_F(ToolBarFixture, OnlyAMouseClickActivationSetsTheActiveByte)
         A how;
         bool active;
     };
-    const Step steps[] = {{A::Active, false}, {A::ClickActive, true}, {A::Active, true},
-                          {A::Inactive, false}, {A::Active, false}};
+    const Step steps[] = { { A::Active, false }, { A::ClickActive, true }, { A::Active, true }, { A::Inactive, false },
+        { A::Active, false } };
     for (const Step& s : steps) {
         bar.OnActivate(s.how);
         EXPECT_EQ(bar.IsClickActive(), s.active);
@@ -119,8 +120,8 @@ TEST_F(ToolBarFixture, OnlyAMouseClickActivationSetsTheActiveByte)
     QApplication::sendEvent(&bar, &deactivate);
     // ...while a press on a button that comes with the activation, in either order, sets it.
     QPushButton* button = bar.Button(CLockDlg::IDC_STATE);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(button, &press);
     QApplication::sendEvent(&bar, &activate);
     EXPECT_TRUE(bar.IsClickActive());

@@ -72,15 +72,15 @@ TEST(WorkViewEndToEnd, SimulatedStrokeReachesTheCanvasAndIdentityTheRows)
     EXPECT_EQ(view->PressureBar().BarHeight(), 0);
 
     const std::pair<int, const char*> rows[] = {
-        {IDC_DEVICE_NAME, "Tavik Simulated Pen Tablet"},
-        {IDC_VENDOR_ID, "6c1e"},  // as the interface path spells it
-        {IDC_MAX_PRESSURE, "  8191   0X1FFF"},
-        {IDC_FIRMWARE_VERSION, "1.02.0120"},
-        {IDC_DATE, "2024-05-01"},
+        { IDC_DEVICE_NAME, "Tavik Simulated Pen Tablet" },
+        { IDC_VENDOR_ID, "6c1e" }, // as the interface path spells it
+        { IDC_MAX_PRESSURE, "  8191   0X1FFF" },
+        { IDC_FIRMWARE_VERSION, "1.02.0120" },
+        { IDC_DATE, "2024-05-01" },
     };
     for (const auto& [id, text] : rows)
         EXPECT_EQ(view->Control(id)->text(), QString::fromUtf8(text)) << id;
 }
 
-}  // namespace
-}  // namespace tavik::test
+} // namespace
+} // namespace tavik::test

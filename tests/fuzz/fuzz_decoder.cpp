@@ -25,14 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (i < size) {
         const std::size_t announced = data[i++];
         const std::size_t delivered = std::min(announced, size - i);
-        std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+        std::fill(buffer.begin(), buffer.end(), std::uint8_t { 0 });
         std::copy_n(data + i, std::min(delivered, inputLength), buffer.begin());
         i += delivered;
         decoder.Decode(buffer);
         for (auto e = queue.Pop(); e.kind != 0; e = queue.Pop()) {
             const bool validKind = e.kind == Pen || e.kind == Key || e.kind == Wheel;
-            const bool validPen = e.kind != Pen || (e.penState >= Hover && e.penState <= Leave && e.pressure <= 0x1FFF &&
-                                                    e.penId >= 0 && e.penId <= 7 && e.penButtons <= 0xF);
+            const bool validPen = e.kind != Pen
+                || (e.penState >= Hover && e.penState <= Leave && e.pressure <= 0x1FFF && e.penId >= 0 && e.penId <= 7
+                    && e.penButtons <= 0xF);
             const bool validWheel = e.kind != Wheel || e.penId == 1 || e.penId == -1;
             if (!validKind || !validPen || !validWheel)
                 std::abort();

@@ -6,9 +6,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto summary = tavik::ParseReportDescriptor({data, size});
-    if (summary && (summary->caps.inputReportByteLength > 16384 || summary->caps.outputReportByteLength > 16384 ||
-                    summary->caps.featureReportByteLength > 16384))
+    const auto summary = tavik::ParseReportDescriptor({ data, size });
+    if (summary
+        && (summary->caps.inputReportByteLength > 16384 || summary->caps.outputReportByteLength > 16384
+            || summary->caps.featureReportByteLength > 16384))
         std::abort();
     return 0;
 }

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto notice = tavik::ParseUevent({reinterpret_cast<const char*>(data), size});
+    const auto notice = tavik::ParseUevent({ reinterpret_cast<const char*>(data), size });
     if (notice && (!tavik::HidrawNodeOfPath(notice->path) || !tavik::PathVendorId(notice->path)))
         std::abort();
     return 0;

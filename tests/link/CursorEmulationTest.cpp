@@ -30,17 +30,17 @@ TEST(CursorEmulation, OneInputPerPenState)
         bool injects;
         PointerInput input;
     } cases[] = {
-        {"centre on 1920x1080", Pen(Hover, 25400, 15240), 50800, 30480, true, {kMove, 32767, 32767}},
-        {"move", Pen(PenMove, 50800, 30480), 50800, 30480, true, {kMove, 65535, 65535}},
-        {"origin", Pen(Hover, 0, 0), 50800, 30480, true, {kMove, 0, 0}},
-        {"down", Pen(PenDown, 100, 100), 50800, 30480, true, {PointerInput::LeftDown, 0, 0}},
-        {"up", Pen(PenUp, 100, 100), 50800, 30480, true, {PointerInput::LeftUp, 0, 0}},
-        {"leave", Pen(Leave, 100, 100), 50800, 30480, false, {}},
-        {"key", TabletEvent{Key, 1, 0, 1}, 50800, 30480, false, {}},
-        {"wheel", TabletEvent{Wheel, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 50800, 30480, false, {}},
-        {"maxX 0", Pen(Hover, 100, 100), 0, 30480, false, {}},
-        {"maxY 0, down", Pen(PenDown, 100, 100), 50800, 0, false, {}},
-        {"far past the maximum", Pen(Hover, 0xFFFFFF, 0xFFFFFF), 1, 1, true, {kMove, 2147483647, 2147483647}},
+        { "centre on 1920x1080", Pen(Hover, 25400, 15240), 50800, 30480, true, { kMove, 32767, 32767 } },
+        { "move", Pen(PenMove, 50800, 30480), 50800, 30480, true, { kMove, 65535, 65535 } },
+        { "origin", Pen(Hover, 0, 0), 50800, 30480, true, { kMove, 0, 0 } },
+        { "down", Pen(PenDown, 100, 100), 50800, 30480, true, { PointerInput::LeftDown, 0, 0 } },
+        { "up", Pen(PenUp, 100, 100), 50800, 30480, true, { PointerInput::LeftUp, 0, 0 } },
+        { "leave", Pen(Leave, 100, 100), 50800, 30480, false, {} },
+        { "key", TabletEvent { Key, 1, 0, 1 }, 50800, 30480, false, {} },
+        { "wheel", TabletEvent { Wheel, 0, 0, 0, 0, 0, 0, 0, 0, 1 }, 50800, 30480, false, {} },
+        { "maxX 0", Pen(Hover, 100, 100), 0, 30480, false, {} },
+        { "maxY 0, down", Pen(PenDown, 100, 100), 50800, 0, false, {} },
+        { "far past the maximum", Pen(Hover, 0xFFFFFF, 0xFFFFFF), 1, 1, true, { kMove, 2147483647, 2147483647 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +80,7 @@ TEST(CursorEmulation, FollowsTheSwitchAndSkipsRepeatedLeave)
 {
     test::FakeTablet tablet;
     auto& link = *tablet.link;
-    tablet.device->strings[100] = {0x70, 0xC6, 0x10, 0x77, 0, 0, 0xFF, 0x1F};
+    tablet.device->strings[100] = { 0x70, 0xC6, 0x10, 0x77, 0, 0, 0xFF, 0x1F };
     ASSERT_TRUE(link.OpenTabletDevice(test::kFakeTabletPath));
     TabletIdentity id;
     ASSERT_EQ(link.ReadIdentity(&id), 0);
@@ -89,7 +89,7 @@ TEST(CursorEmulation, FollowsTheSwitchAndSkipsRepeatedLeave)
     link.SetScreenMetrics(std::make_shared<FixedScreen>());
 
     auto feed = [&](std::vector<std::uint8_t> report) { link.Decoder().Decode(report); };
-    feed(test::PenReport(0xA0, 25400, 15240));  // switch off: nothing
+    feed(test::PenReport(0xA0, 25400, 15240)); // switch off: nothing
     EXPECT_TRUE(injector->Inputs().empty());
 
     link.SetCursorEmulation(true);
@@ -99,7 +99,7 @@ TEST(CursorEmulation, FollowsTheSwitchAndSkipsRepeatedLeave)
     feed(test::PenReport(0xA0, 50800, 30480));
     feed(test::PenReport(0xC0, 0, 0));
     feed(test::PenReport(0xC0, 0, 0));
-    feed({0x02, 0xF0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    feed({ 0x02, 0xF0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
 
     const auto inputs = injector->Inputs();
     ASSERT_EQ(inputs.size(), 4u);
@@ -111,5 +111,5 @@ TEST(CursorEmulation, FollowsTheSwitchAndSkipsRepeatedLeave)
     EXPECT_EQ(inputs[3].flags, PointerInput::LeftUp);
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

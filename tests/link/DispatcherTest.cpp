@@ -18,8 +18,7 @@ std::mutex g_mutex;
 std::vector<std::pair<char, int>> g_calls;
 ThreadControl* g_control = nullptr;
 
-template <char Tag, std::int32_t Result>
-std::int32_t Listener(TabletEvent e)
+template <char Tag, std::int32_t Result> std::int32_t Listener(TabletEvent e)
 {
     std::lock_guard lock(g_mutex);
     g_calls.emplace_back(Tag, e.x);
@@ -37,10 +36,9 @@ std::int32_t StoppingListener(TabletEvent e)
 }
 
 // The two listener addresses, sorted: the order the dispatcher must keep.
-template <typename... L>
-std::vector<DataListener> ByAddress(L... listeners)
+template <typename... L> std::vector<DataListener> ByAddress(L... listeners)
 {
-    std::vector<DataListener> sorted{listeners...};
+    std::vector<DataListener> sorted { listeners... };
     std::sort(sorted.begin(), sorted.end(), [](DataListener a, DataListener b) {
         return reinterpret_cast<std::uintptr_t>(a) < reinterpret_cast<std::uintptr_t>(b);
     });
@@ -68,7 +66,7 @@ struct DispatcherFixture : ::testing::Test {
     {
         ThreadControl control;
         g_control = &control;
-        std::atomic<bool> ended{false};
+        std::atomic<bool> ended { false };
         std::thread thread([&] {
             RunDispatcher(*link, control);
             ended = true;
@@ -105,10 +103,10 @@ TEST_F(DispatcherFixture, OffersEachEventInAscendingKeyOrderUntilAListenerReturn
 
     auto tag = [](DataListener l) { return l == &Listener<'A', 1> ? 'A' : l == &Listener<'B', 1> ? 'B' : 'C'; };
     std::vector<std::pair<char, int>> expected;
-    for (int x : {1, 2}) {
+    for (int x : { 1, 2 }) {
         for (DataListener l : order) {
             expected.emplace_back(tag(l), x);
-            if (tag(l) == 'C')  // C returns 0: the event goes no further
+            if (tag(l) == 'C') // C returns 0: the event goes no further
                 break;
         }
     }
@@ -124,26 +122,26 @@ TEST_F(DispatcherFixture, AStopBetweenListenersEndsTheWalk)
 
     link->Queue().Push(PenAt(5));
     link->Queue().Push(PenAt(6));
-    Drain(3);  // more than can happen: it ends on its own
+    Drain(3); // more than can happen: it ends on its own
 
     // Whatever runs first, nothing is called once the stop was set, and the
     // second event is never offered.
     const auto calls = Calls();
     if (stopperFirst) {
-        EXPECT_EQ(calls, (std::vector<std::pair<char, int>>{{'S', 5}}));
+        EXPECT_EQ(calls, (std::vector<std::pair<char, int>> { { 'S', 5 } }));
     } else {
-        EXPECT_EQ(calls, (std::vector<std::pair<char, int>>{{'X', 5}, {'S', 5}}));
+        EXPECT_EQ(calls, (std::vector<std::pair<char, int>> { { 'X', 5 }, { 'S', 5 } }));
     }
 }
 
 TEST_F(DispatcherFixture, AnEmptyWakeUpDeliversNothing)
 {
     link->RegisterDataListener(&Listener<'A', 1>);
-    link->DataReady().Set();  // signalled, but nothing queued
+    link->DataReady().Set(); // signalled, but nothing queued
     Drain(0);
     link->Queue().Push(PenAt(3));
     Drain(1);
-    EXPECT_EQ(Calls(), (std::vector<std::pair<char, int>>{{'A', 3}}));
+    EXPECT_EQ(Calls(), (std::vector<std::pair<char, int>> { { 'A', 3 } }));
 }
 
 TEST(DispatcherThread, AnIdleDispatcherStopsAtOnce)
@@ -159,23 +157,21 @@ TEST(DispatcherThread, AnIdleDispatcherStopsAtOnce)
 }
 
 // Distinct functions, so each has its own key.
-template <int N>
-std::int32_t Numbered(TabletEvent)
+template <int N> std::int32_t Numbered(TabletEvent)
 {
     return 1;
 }
 
-template <int... N>
-std::vector<DataListener> NumberedListeners(std::integer_sequence<int, N...>)
+template <int... N> std::vector<DataListener> NumberedListeners(std::integer_sequence<int, N...>)
 {
-    return {&Numbered<N>...};
+    return { &Numbered<N>... };
 }
 
 TEST(ListenerRegistry, RegistrationDuringAWalkIsSafe)
 {
-    const auto all = NumberedListeners(std::make_integer_sequence<int, 64>{});
+    const auto all = NumberedListeners(std::make_integer_sequence<int, 64> {});
     DataListenerRegistry registry;
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     std::thread writer([&] {
         for (int round = 0; round < 20; ++round)
             for (DataListener l : all)
@@ -188,7 +184,7 @@ TEST(ListenerRegistry, RegistrationDuringAWalkIsSafe)
         const auto snapshot = registry.Listeners();
         std::int32_t sum = 0;
         for (DataListener l : *snapshot)
-            sum += l(TabletEvent{});
+            sum += l(TabletEvent {});
         ASSERT_EQ(static_cast<std::size_t>(sum), snapshot->size());
         ASSERT_TRUE(std::is_sorted(snapshot->begin(), snapshot->end(), [](DataListener a, DataListener b) {
             return reinterpret_cast<std::uintptr_t>(a) < reinterpret_cast<std::uintptr_t>(b);
@@ -201,5 +197,5 @@ TEST(ListenerRegistry, RegistrationDuringAWalkIsSafe)
     EXPECT_EQ(registry.Listeners()->size(), all.size());
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

@@ -88,4 +88,4 @@ inline std::int32_t RecordConnection(ConnectionRecord r)
     return 1;
 }
 
-}  // namespace tavik::test
+} // namespace tavik::test

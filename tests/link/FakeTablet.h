@@ -22,10 +22,10 @@ struct FakeTablet {
 // A pen report of the default 12-byte layout.
 inline std::vector<std::uint8_t> PenReport(std::uint8_t status, int x, int y, int pressure = 0)
 {
-    return {0x02, status, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x >> 8),
-            static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(y >> 8),
-            static_cast<std::uint8_t>(pressure), static_cast<std::uint8_t>((pressure >> 8) & 0x1F),
-            0, 0, static_cast<std::uint8_t>(x >> 16), static_cast<std::uint8_t>(y >> 16)};
+    return { 0x02, status, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x >> 8),
+        static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(y >> 8), static_cast<std::uint8_t>(pressure),
+        static_cast<std::uint8_t>((pressure >> 8) & 0x1F), 0, 0, static_cast<std::uint8_t>(x >> 16),
+        static_cast<std::uint8_t>(y >> 16) };
 }
 
-}  // namespace tavik::test
+} // namespace tavik::test

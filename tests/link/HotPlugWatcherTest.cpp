@@ -1,6 +1,6 @@
+#include "HotPlugWatcher.h"
 #include "EventRecorder.h"
 #include "FakeTablet.h"
-#include "HotPlugWatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using test::EventRecorder;
 
 HotPlugNotice Notice(HotPlugChange change, const std::string& path, bool hid = true)
 {
-    return {change, hid, path};
+    return { change, hid, path };
 }
 
 TEST(HotPlugWatcher, OffersTabletChangesToConnectionListeners)
@@ -33,17 +33,17 @@ TEST(HotPlugWatcher, OffersTabletChangesToConnectionListeners)
     tablet.platform->RaiseNotice(Notice(HotPlugChange::Removal, base + "mi_01"));
     tablet.platform->RaiseNotice(Notice(HotPlugChange::Removal, base + "mi_02"));
     ASSERT_TRUE(EventRecorder::Instance().WaitForConnections(3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing further trails in
-    EXPECT_EQ(EventRecorder::Instance().Connections(), (std::vector<std::int32_t>{1, 1, 0}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // nothing further trails in
+    EXPECT_EQ(EventRecorder::Instance().Connections(), (std::vector<std::int32_t> { 1, 1, 0 }));
 
     watcher.Shutdown();
     EXPECT_TRUE(tablet.link->ConnectionListeners().Empty());
     tablet.link->RegisterConnectionListener(&test::RecordConnection);
     tablet.platform->RaiseNotice(Notice(HotPlugChange::Arrival, base + "mi_02"));
     tablet.link->ClearConnectionListeners();
-    watcher.Shutdown();  // a second shutdown is harmless
+    watcher.Shutdown(); // a second shutdown is harmless
     EXPECT_EQ(EventRecorder::Instance().Connections().size(), 3u);
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

@@ -1,5 +1,5 @@
-#include "FakeHidPlatform.h"
 #include "ReaderLoop.h"
+#include "FakeHidPlatform.h"
 #include "ReportBytes.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +19,12 @@ struct ReaderFixture : ::testing::Test {
     std::shared_ptr<FakeDeviceState> state = platform.AddInterface("HID\\VID_6C1E&PID_0001&MI_02", "fake0");
     csLock lock;
     DataReadySignal signal;
-    TabletEventQueue queue{lock, signal};
+    TabletEventQueue queue { lock, signal };
     RawReportHookSlot hook;
-    ReportDecoder decoder{queue, hook};
+    ReportDecoder decoder { queue, hook };
     ReaderControl control;
-    std::atomic<bool> open{true};
-    std::shared_ptr<HidDevice> device{platform.Open("fake0")};
+    std::atomic<bool> open { true };
+    std::shared_ptr<HidDevice> device { platform.Open("fake0") };
 
     std::future<int> StartReader(int boundMs = 500)
     {
@@ -47,7 +47,7 @@ TEST_F(ReaderFixture, DecodesReportsZeroPaddedToTheInputLength)
         return 0;
     });
     auto reader = StartReader();
-    state->FeedReport(test::Hex("02 A1 10 00 20 00 05 00 00 00"));  // 10 bytes on a 12-byte interface
+    state->FeedReport(test::Hex("02 A1 10 00 20 00 05 00 00 00")); // 10 bytes on a 12-byte interface
     ASSERT_TRUE(signal.Wait(2s));
     control.RequestStop();
     device->Interrupt();
@@ -81,7 +81,7 @@ TEST_F(ReaderFixture, StopInterruptsAPendingReadAtOnce)
 
 TEST_F(ReaderFixture, FailingReadsKeepTheRhythmAndStopPromptly)
 {
-    state->failReads = true;  // as after an unplug: every read fails at once
+    state->failReads = true; // as after an unplug: every read fails at once
     auto reader = StartReader(100);
     std::this_thread::sleep_for(450ms);
     const auto start = Clock::now();
@@ -102,5 +102,5 @@ TEST_F(ReaderFixture, EndsWhenTheDeviceIsClosed)
     EXPECT_EQ(reader.get(), -1);
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

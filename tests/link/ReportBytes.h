@@ -18,4 +18,4 @@ inline std::vector<std::uint8_t> Hex(const std::string& text)
     return bytes;
 }
 
-}  // namespace tavik::test
+} // namespace tavik::test

@@ -29,7 +29,7 @@ std::vector<TabletEvent> ExpectedEvents(const std::vector<SimReport>& script, st
     return events;
 }
 
-class SimEndToEnd : public ::testing::TestWithParam<std::uint16_t> {};
+class SimEndToEnd : public ::testing::TestWithParam<std::uint16_t> { };
 
 TEST_P(SimEndToEnd, TheWholeScriptReachesAListenerInOrder)
 {
@@ -94,16 +94,16 @@ TEST_P(SimEndToEnd, TheWholeScriptReachesAListenerInOrder)
         expectedKeys.emplace_back(1 << k, 1);
         expectedKeys.emplace_back(-1, 0);
     }
-    expectedKeys.emplace_back(0x12, 1);  // K2 + K5 held through the strokes
+    expectedKeys.emplace_back(0x12, 1); // K2 + K5 held through the strokes
     expectedKeys.emplace_back(-1, 0);
     EXPECT_EQ(keys, expectedKeys);
-    EXPECT_EQ(wheel, (std::vector<int>{1, 1, -1, -1, 1, -1}));
+    EXPECT_EQ(wheel, (std::vector<int> { 1, 1, -1, -1, 1, -1 }));
 
     if (config.inputReportLength >= 16) {
         EXPECT_GT(tablet.EchoRequests(), 5);
         EXPECT_EQ(tablet.EchoAnswers(), tablet.EchoRequests());
     } else {
-        EXPECT_EQ(tablet.EchoRequests(), 0);  // too short to carry one
+        EXPECT_EQ(tablet.EchoRequests(), 0); // too short to carry one
     }
     EXPECT_EQ(tablet.EchoFaults(), 0);
 }
@@ -130,28 +130,28 @@ TEST(SimTablet, InterfacesStreamingAndEchoChecks)
     ASSERT_TRUE(device->GetCaps(caps));
     EXPECT_GE(caps.outputReportByteLength, 16);
     std::vector<std::uint8_t> buffer(caps.inputReportByteLength);
-    EXPECT_EQ(device->Read(buffer, 30).status, IoStatus::TimedOut);  // silent until started
+    EXPECT_EQ(device->Read(buffer, 30).status, IoStatus::TimedOut); // silent until started
 
     std::vector<std::uint8_t> command(caps.outputReportByteLength, 0);
     command[0] = 0x02, command[1] = 0xB0, command[2] = 0x04;
     ASSERT_EQ(device->Write(command, 100), IoStatus::Ok);
-    ASSERT_EQ(device->Read(buffer, 100).status, IoStatus::Ok);  // first script report
+    ASSERT_EQ(device->Read(buffer, 100).status, IoStatus::Ok); // first script report
     EXPECT_EQ(buffer[0], 0x02);
-    ASSERT_EQ(device->Read(buffer, 100).status, IoStatus::Ok);  // then an echo request
+    ASSERT_EQ(device->Read(buffer, 100).status, IoStatus::Ok); // then an echo request
     ASSERT_EQ(buffer[1], 0xF8);
 
-    command[10] = static_cast<std::uint8_t>(buffer[10] + 1);  // the wrong bytes
+    command[10] = static_cast<std::uint8_t>(buffer[10] + 1); // the wrong bytes
     device->Write(command, 100);
     EXPECT_EQ(platform.Tablet().EchoFaults(), 1);
-    device->Read(buffer, 100);                                 // script report
-    device->Read(buffer, 100);                                 // next echo request
+    device->Read(buffer, 100); // script report
+    device->Read(buffer, 100); // next echo request
     std::copy(buffer.begin() + 10, buffer.begin() + 16, command.begin() + 10);
     device->Write(command, 100);
     EXPECT_EQ(platform.Tablet().EchoAnswers(), 1);
     device->Read(buffer, 100);
-    device->Read(buffer, 100);                                 // asked again, never answered
+    device->Read(buffer, 100); // asked again, never answered
     device->Read(buffer, 100);
-    device->Read(buffer, 100);                                 // the next request finds it missing
+    device->Read(buffer, 100); // the next request finds it missing
     EXPECT_EQ(platform.Tablet().EchoFaults(), 2);
 
     platform.UnplugTablet();
@@ -183,14 +183,14 @@ TEST(SimTablet, PlugAndUnplugReachConnectionListenersAndTheSessionRecovers)
     platform->PlugKeypad();
     platform->PlugTablet();
     ASSERT_TRUE(EventRecorder::Instance().WaitForConnections(2));
-    EXPECT_EQ(EventRecorder::Instance().Connections(), (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(EventRecorder::Instance().Connections(), (std::vector<std::int32_t> { 0, 1 }));
 
     EventRecorder::Instance().Reset();
     ASSERT_EQ(session.Start(), 0);
-    EXPECT_TRUE(EventRecorder::Instance().WaitForEvents(10));  // the fresh tablet got its start command
+    EXPECT_TRUE(EventRecorder::Instance().WaitForEvents(10)); // the fresh tablet got its start command
     watcher.Shutdown();
     session.Stop();
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

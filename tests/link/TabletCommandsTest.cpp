@@ -1,5 +1,5 @@
-#include "FakeTablet.h"
 #include "TabletCommands.h"
+#include "FakeTablet.h"
 #include "TabletSession.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +17,10 @@ std::vector<std::uint8_t> EchoRequest(std::array<std::uint8_t, 6> bytes)
 
 TEST(TabletCommands, EchoReportBytes)
 {
-    auto echo = BuildEchoCommand(20, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66});
+    auto echo = BuildEchoCommand(20, { 0x11, 0x22, 0x33, 0x44, 0x55, 0x66 });
     ASSERT_TRUE(echo);
-    const std::vector<std::uint8_t> expected = {0x02, 0xB0, 0x04, 0, 0, 0, 0, 0, 0, 0,
-                                                0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> expected
+        = { 0x02, 0xB0, 0x04, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0, 0, 0, 0 };
     EXPECT_EQ(*echo, expected);
 }
 
@@ -31,8 +31,8 @@ TEST(TabletCommands, ShortOutputReportsSkipWhatDoesNotFit)
         std::uint16_t outputLength;
         bool start;
         bool echo;
-    } cases[] = {{0, false, false}, {2, false, false}, {3, true, false}, {15, true, false}, {16, true, true},
-                 {64, true, true}};
+    } cases[] = { { 0, false, false }, { 2, false, false }, { 3, true, false }, { 15, true, false }, { 16, true, true },
+        { 64, true, true } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outputLength);
         test::FakeTablet tablet;
@@ -40,17 +40,17 @@ TEST(TabletCommands, ShortOutputReportsSkipWhatDoesNotFit)
         tablet.device->caps.outputReportByteLength = c.outputLength;
         TabletSession session(tablet.link);
         ASSERT_EQ(session.Start(), 0);
-        tablet.device->FeedReport(EchoRequest({0x11, 0x22, 0x33, 0x44, 0x55, 0x66}));
-        tablet.device->FeedReport(EchoRequest({0x00, 0x22, 0x33, 0x44, 0x55, 0x66}));  // first byte 0: ignored
+        tablet.device->FeedReport(EchoRequest({ 0x11, 0x22, 0x33, 0x44, 0x55, 0x66 }));
+        tablet.device->FeedReport(EchoRequest({ 0x00, 0x22, 0x33, 0x44, 0x55, 0x66 })); // first byte 0: ignored
         ASSERT_TRUE(tablet.device->WaitForReadCalls(3, 2000));
         session.Stop();
 
         const auto writes = tablet.device->Writes();
-        ASSERT_EQ(writes.size(), std::size_t{c.start} + std::size_t{c.echo});
+        ASSERT_EQ(writes.size(), std::size_t { c.start } + std::size_t { c.echo });
         for (const auto& w : writes)
             EXPECT_EQ(w.size(), c.outputLength);
         if (c.echo) {
-            EXPECT_EQ(writes[1], *BuildEchoCommand(c.outputLength, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}));
+            EXPECT_EQ(writes[1], *BuildEchoCommand(c.outputLength, { 0x11, 0x22, 0x33, 0x44, 0x55, 0x66 }));
         }
     }
 }
@@ -61,11 +61,11 @@ TEST(TabletCommands, WriteResults)
     auto device = tablet.platform->Open(test::kFakeTabletPath);
     const std::vector<std::uint8_t> report(16, 0);
     EXPECT_EQ(WriteCommand(*device, report), 1);
-    tablet.device->writeDelayMs = 5000;  // longer than the command bound
+    tablet.device->writeDelayMs = 5000; // longer than the command bound
     // (The fake gives up at the bound; keep the test short by interrupting.)
     device->Interrupt();
     EXPECT_EQ(WriteCommand(*device, report), 0);
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

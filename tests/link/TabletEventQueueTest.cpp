@@ -16,7 +16,7 @@ TabletEvent PenAt(int x)
 struct QueueFixture : ::testing::Test {
     csLock lock;
     DataReadySignal signal;
-    TabletEventQueue queue{lock, signal};
+    TabletEventQueue queue { lock, signal };
 };
 
 TEST_F(QueueFixture, OverflowDropsOldestAndCountsThem)
@@ -44,7 +44,7 @@ TEST_F(QueueFixture, SignalFollowsContents)
 
     // A pop on an empty queue yields kind 0 and leaves the signal as it was.
     signal.Set();
-    EXPECT_EQ(queue.Pop(), TabletEvent{});
+    EXPECT_EQ(queue.Pop(), TabletEvent {});
     EXPECT_TRUE(signal.IsSet());
 
     queue.Push(PenAt(3));
@@ -65,11 +65,11 @@ TEST(ManualResetEventTest, WaitEndsOnSetOrAbort)
     EXPECT_TRUE(event.Wait(std::chrono::milliseconds(0))) << "manual reset: stays set";
     event.Reset();
 
-    std::atomic<int> abort{1};
+    std::atomic<int> abort { 1 };
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(event.Wait(std::chrono::seconds(10), &abort));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

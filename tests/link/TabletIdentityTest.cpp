@@ -14,7 +14,7 @@ TEST(TabletIdentity, ReadsIdsGeometryAndStrings)
 {
     test::FakeTablet tablet;
     auto& strings = tablet.device->strings;
-    strings[100] = {0x98, 0xB2, 0x1A, 0x72, 0x00, 0x00, 0xFF, 0x07, 0, 0, 0, 0};
+    strings[100] = { 0x98, 0xB2, 0x1A, 0x72, 0x00, 0x00, 0xFF, 0x07, 0, 0, 0, 0 };
     strings[2] = test::Utf16Bytes(u"Pen Tablet 数位板");
     strings[3] = test::Utf16Bytes(u"SN0001");
     strings[4] = test::Utf16Bytes(u"V1.02");
@@ -27,7 +27,7 @@ TEST(TabletIdentity, ReadsIdsGeometryAndStrings)
     EXPECT_EQ(id.maxX, 45720);
     EXPECT_EQ(id.maxY, 29210);
     EXPECT_EQ(id.maxPressure, 2047);
-    EXPECT_STREQ(id.vendorIdText, "6c1e");  // the path's letter case
+    EXPECT_STREQ(id.vendorIdText, "6c1e"); // the path's letter case
     EXPECT_STREQ(id.productIdText, "0120");
     EXPECT_STREQ(id.productName, "Pen Tablet 数位板");
     EXPECT_STREQ(id.serialNumber, "SN0001");
@@ -43,13 +43,13 @@ TEST(TabletIdentity, ReadsIdsGeometryAndStrings)
 
 TEST(TabletIdentity, HighGeometryBytesAndMissingDescriptors)
 {
-    std::array<std::uint8_t, 64> g{};
+    std::array<std::uint8_t, 64> g {};
     g[0] = 0x01, g[10] = 0x02, g[2] = 0x03, g[11] = 0x01;
     const TabletGeometry geometry = ParseGeometry(g);
     EXPECT_EQ(geometry.maxX, 0x020001);
     EXPECT_EQ(geometry.maxY, 0x010003);
 
-    test::FakeTablet tablet;  // no descriptors at all
+    test::FakeTablet tablet; // no descriptors at all
     TabletSession session(tablet.link);
     ASSERT_EQ(session.Start(), 0);
     TabletIdentity id;
@@ -65,7 +65,7 @@ TEST(TabletIdentity, WithoutTabletOrDestination)
     TabletIdentity id;
     id.maxX = 7;
     EXPECT_EQ(session.ReadIdentity(&id), -3);
-    EXPECT_EQ(id.maxX, 7);  // untouched
+    EXPECT_EQ(id.maxX, 7); // untouched
     EXPECT_EQ(session.ReadIdentity(nullptr), -101);
 }
 
@@ -73,14 +73,14 @@ TEST(TabletIdentity, FieldsCutTextsAtCharacterBoundaries)
 {
     const struct {
         std::string text;
-        std::string stored;  // in a 36-byte field
+        std::string stored; // in a 36-byte field
     } cases[] = {
-        {std::string(40, 'A'), std::string(35, 'A')},
-        {std::string(35, 'A'), std::string(35, 'A')},
-        {std::string(34, 'A') + "数", std::string(34, 'A')},   // 3-byte character would end at 37
-        {std::string(32, 'A') + "数", std::string(32, 'A') + "数"},
-        {std::string(33, 'A') + "😀", std::string(33, 'A')},  // 4-byte character
-        {"", ""},
+        { std::string(40, 'A'), std::string(35, 'A') },
+        { std::string(35, 'A'), std::string(35, 'A') },
+        { std::string(34, 'A') + "数", std::string(34, 'A') }, // 3-byte character would end at 37
+        { std::string(32, 'A') + "数", std::string(32, 'A') + "数" },
+        { std::string(33, 'A') + "😀", std::string(33, 'A') }, // 4-byte character
+        { "", "" },
     };
     for (const auto& c : cases) {
         char field[36];
@@ -92,11 +92,13 @@ TEST(TabletIdentity, FieldsCutTextsAtCharacterBoundaries)
 
 TEST(TabletIdentity, Utf16Conversion)
 {
-    EXPECT_EQ(Utf16LeToUtf8(test::Utf16Bytes(u"ab\0cd")), "ab");                    // ends at the first zero
-    EXPECT_EQ(Utf16LeToUtf8(test::Utf16Bytes(u"\U0001F600")), "\xF0\x9F\x98\x80");  // surrogate pair
-    EXPECT_EQ(Utf16LeToUtf8(test::Utf16Bytes(std::u16string(1, u'\xD800') + u"a")), "\xEF\xBF\xBD" "a");
-    EXPECT_EQ(Utf16LeToUtf8(std::vector<std::uint8_t>{'a', 0, 'b'}), "a");  // odd trailing byte
+    EXPECT_EQ(Utf16LeToUtf8(test::Utf16Bytes(u"ab\0cd")), "ab"); // ends at the first zero
+    EXPECT_EQ(Utf16LeToUtf8(test::Utf16Bytes(u"\U0001F600")), "\xF0\x9F\x98\x80"); // surrogate pair
+    EXPECT_EQ(Utf16LeToUtf8(test::Utf16Bytes(std::u16string(1, u'\xD800') + u"a")),
+        "\xEF\xBF\xBD"
+        "a");
+    EXPECT_EQ(Utf16LeToUtf8(std::vector<std::uint8_t> { 'a', 0, 'b' }), "a"); // odd trailing byte
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

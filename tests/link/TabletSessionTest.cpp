@@ -1,6 +1,6 @@
+#include "TabletSession.h"
 #include "EventRecorder.h"
 #include "FakeTablet.h"
-#include "TabletSession.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +24,18 @@ struct StartCase {
 TEST(TabletSession, StartResultCodes)
 {
     const StartCase cases[] = {
-        {"opens the tablet", [](FakeTablet&) {}, 0},
-        {"no matching interface", [](FakeTablet& t) { t.platform->RemoveInterface(test::kFakeTabletPath); }, -1},
-        {"open fails", [](FakeTablet& t) { t.platform->SetOpenFails(test::kFakeTabletPath, true); }, -2},
-        {"attributes fail", [](FakeTablet& t) { t.device->failAttributes = true; }, -2},
-        {"capabilities fail", [](FakeTablet& t) { t.device->failCaps = true; }, -2},
-        {"first match has no path", [](FakeTablet& t) {
-             t.platform->RemoveInterface(test::kFakeTabletPath);
-             t.platform->AddInterface(test::kFakeTabletId, "");
-             t.platform->AddInterface(test::kFakeTabletId, test::kFakeTabletPath);
-         }, -1},
+        { "opens the tablet", [](FakeTablet&) {}, 0 },
+        { "no matching interface", [](FakeTablet& t) { t.platform->RemoveInterface(test::kFakeTabletPath); }, -1 },
+        { "open fails", [](FakeTablet& t) { t.platform->SetOpenFails(test::kFakeTabletPath, true); }, -2 },
+        { "attributes fail", [](FakeTablet& t) { t.device->failAttributes = true; }, -2 },
+        { "capabilities fail", [](FakeTablet& t) { t.device->failCaps = true; }, -2 },
+        { "first match has no path",
+            [](FakeTablet& t) {
+                t.platform->RemoveInterface(test::kFakeTabletPath);
+                t.platform->AddInterface(test::kFakeTabletId, "");
+                t.platform->AddInterface(test::kFakeTabletId, test::kFakeTabletPath);
+            },
+            -1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,7 +61,7 @@ TEST(TabletSession, StartTwiceLeavesTheRunningSessionAlone)
     EXPECT_EQ(session.Start(), -2);
     EXPECT_EQ(tablet.link->OpenDevice(), device);
     EXPECT_EQ(tablet.platform->OpenCalls(), 1);
-    EXPECT_EQ(tablet.device->Writes().size(), writes);  // no second start command
+    EXPECT_EQ(tablet.device->Writes().size(), writes); // no second start command
     EXPECT_TRUE(session.Running());
     EXPECT_EQ(tablet.link->TabletDevicePath(), test::kFakeTabletPath);
 }
@@ -67,7 +69,7 @@ TEST(TabletSession, StartTwiceLeavesTheRunningSessionAlone)
 TEST(TabletSession, StartSendsTheStartCommandAndStopClearsIdentityButKeepsPath)
 {
     FakeTablet tablet;
-    tablet.device->strings[2] = {'P', 0, 'n', 0};
+    tablet.device->strings[2] = { 'P', 0, 'n', 0 };
     TabletSession session(tablet.link);
     ASSERT_EQ(session.Start(), 0);
     ASSERT_EQ(tablet.device->Writes().size(), 1u);
@@ -84,8 +86,8 @@ TEST(TabletSession, StartSendsTheStartCommandAndStopClearsIdentityButKeepsPath)
 
 // A listener that holds the dispatcher until the test lets it go, so events
 // pile up in the queue.
-std::atomic<bool> g_release{false};
-std::atomic<int> g_blockedCalls{0};
+std::atomic<bool> g_release { false };
+std::atomic<int> g_blockedCalls { 0 };
 std::int32_t BlockingListener(TabletEvent e)
 {
     ++g_blockedCalls;
@@ -118,7 +120,7 @@ TEST(TabletSession, StopEmptiesTheQueueAndTheNextStartDeliversOnlyNewEvents)
     EXPECT_EQ(tablet.link->Queue().Size(), 0u);
     EXPECT_FALSE(tablet.link->DataReady().IsSet());
     g_release = true;
-    ASSERT_TRUE(EventRecorder::Instance().WaitForEvents(1));  // the held event, delivered late
+    ASSERT_TRUE(EventRecorder::Instance().WaitForEvents(1)); // the held event, delivered late
 
     ASSERT_EQ(session.Start(), 0);
     tablet.device->FeedReport(PenReport(0xA0, 999, 200));
@@ -126,9 +128,9 @@ TEST(TabletSession, StopEmptiesTheQueueAndTheNextStartDeliversOnlyNewEvents)
     session.Stop();
     const auto events = EventRecorder::Instance().Events();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].x, 100);  // the one the stuck listener held
+    EXPECT_EQ(events[0].x, 100); // the one the stuck listener held
     EXPECT_EQ(events[1].x, 999);
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

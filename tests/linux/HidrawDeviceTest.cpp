@@ -20,10 +20,10 @@ struct Wired {
         peer = std::move(theirs);
         HidrawDeviceSetup setup;
         setup.fd = std::move(ours);
-        setup.caps = {16, 16, 0};
+        setup.caps = { 16, 16, 0 };
         setup.numberedReports = numberedReports;
         setup.strings = std::move(strings);
-        setup.usbDevice = UsbDeviceAddress{1, 5};
+        setup.usbDevice = UsbDeviceAddress { 1, 5 };
         device = std::make_unique<HidrawDevice>(std::move(setup));
     }
     void Send(std::vector<std::uint8_t> report) const
@@ -33,20 +33,19 @@ struct Wired {
 };
 
 // Calls `stop` until `pending` finishes: a cancel only ends I/O pending at the time.
-template <typename T>
-T StopWhilePending(std::future<T>& pending, const std::function<void()>& stop)
+template <typename T> T StopWhilePending(std::future<T>& pending, const std::function<void()>& stop)
 {
     while (pending.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
         stop();
     return pending.get();
 }
 
-constexpr int kLongBound = 20000;  // a test that waits this long has already failed
+constexpr int kLongBound = 20000; // a test that waits this long has already failed
 
 TEST(HidrawDevice, ReadsOneReportZeroPaddedToTheBuffer)
 {
     Wired w;
-    w.Send({0x02, 0xA1, 0x10, 0x20});
+    w.Send({ 0x02, 0xA1, 0x10, 0x20 });
     std::vector<std::uint8_t> buffer(16, 0xEE);
     const ReadResult r = w.device->Read(buffer, kLongBound);
     EXPECT_EQ(r.status, IoStatus::Ok);
@@ -57,9 +56,10 @@ TEST(HidrawDevice, ReadsOneReportZeroPaddedToTheBuffer)
 
     // Without numbered reports hidraw leaves the id byte out; the device puts the 0 back.
     Wired plain(false);
-    plain.Send({0x01, 0x05});
+    plain.Send({ 0x01, 0x05 });
     EXPECT_EQ(plain.device->Read(buffer, kLongBound).status, IoStatus::Ok);
-    EXPECT_EQ((std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 4)), (std::vector<std::uint8_t>{0, 1, 5, 0}));
+    EXPECT_EQ(
+        (std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 4)), (std::vector<std::uint8_t> { 0, 1, 5, 0 }));
 }
 
 TEST(HidrawDevice, BoundRunsOutAndACancelWithNothingPendingLeavesTheNextReadAlone)
@@ -67,8 +67,8 @@ TEST(HidrawDevice, BoundRunsOutAndACancelWithNothingPendingLeavesTheNextReadAlon
     Wired w;
     std::vector<std::uint8_t> buffer(16);
     EXPECT_EQ(w.device->Read(buffer, 20).status, IoStatus::TimedOut);
-    w.device->CancelIo();  // what the reader does after a timeout
-    w.Send({0x02, 0x01});
+    w.device->CancelIo(); // what the reader does after a timeout
+    w.Send({ 0x02, 0x01 });
     EXPECT_EQ(w.device->Read(buffer, kLongBound).status, IoStatus::Ok);
 }
 
@@ -80,13 +80,13 @@ TEST(HidrawDevice, CancelAndInterruptEndAPendingReadAtOnce)
     EXPECT_EQ(StopWhilePending<IoStatus>(cancelled, [&] { w.device->CancelIo(); }), IoStatus::Cancelled);
 
     // The device is still usable after a cancel.
-    w.Send({0x07, 0x02});
+    w.Send({ 0x07, 0x02 });
     EXPECT_EQ(w.device->Read(buffer, kLongBound).status, IoStatus::Ok);
 
     auto interrupted = std::async(std::launch::async, [&] { return w.device->Read(buffer, kLongBound).status; });
     EXPECT_EQ(StopWhilePending<IoStatus>(interrupted, [&] { w.device->Interrupt(); }), IoStatus::Cancelled);
     // ... and every later call is cancelled too, even with data waiting.
-    w.Send({0x02, 0x03});
+    w.Send({ 0x02, 0x03 });
     EXPECT_EQ(w.device->Read(buffer, kLongBound).status, IoStatus::Cancelled);
     const std::vector<std::uint8_t> report(16, 1);
     EXPECT_EQ(w.device->Write(report, kLongBound), IoStatus::Cancelled);
@@ -97,7 +97,7 @@ TEST(HidrawDevice, UnplugFailsReadsAndWritesFast)
     Wired w;
     std::vector<std::uint8_t> buffer(16);
     auto pending = std::async(std::launch::async, [&] { return w.device->Read(buffer, kLongBound).status; });
-    w.peer.Reset();  // the node goes away under a pending read
+    w.peer.Reset(); // the node goes away under a pending read
     EXPECT_EQ(pending.get(), IoStatus::Failed);
     EXPECT_EQ(w.device->Read(buffer, kLongBound).status, IoStatus::Failed);
     const std::vector<std::uint8_t> report(16, 1);
@@ -125,8 +125,8 @@ TEST(HidrawDevice, WritesWholeReportsAndBoundsAWriteThatCannotComplete)
 TEST(HidrawDevice, IndexedStringsDropTheHeaderAndMissingOnesLeaveTheBufferAlone)
 {
     auto strings = std::make_shared<test::TableStrings>();
-    strings->descriptors[2] = {0x08, 0x03, 'T', 0, 'a', 0, 'v', 0};
-    std::vector<std::uint8_t> geometry = {0x42, 0x03, 0x98, 0xB2, 0x1A, 0x72, 0x00, 0x00, 0xFF, 0x07};
+    strings->descriptors[2] = { 0x08, 0x03, 'T', 0, 'a', 0, 'v', 0 };
+    std::vector<std::uint8_t> geometry = { 0x42, 0x03, 0x98, 0xB2, 0x1A, 0x72, 0x00, 0x00, 0xFF, 0x07 };
     geometry.resize(0x42, 0);
     strings->descriptors[100] = geometry;
     Wired w(true, strings);
@@ -134,7 +134,7 @@ TEST(HidrawDevice, IndexedStringsDropTheHeaderAndMissingOnesLeaveTheBufferAlone)
     std::vector<std::uint8_t> buffer(128, 0);
     ASSERT_TRUE(w.device->GetIndexedString(2, buffer));
     EXPECT_EQ((std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 8)),
-              (std::vector<std::uint8_t>{'T', 0, 'a', 0, 'v', 0, 0, 0}));
+        (std::vector<std::uint8_t> { 'T', 0, 'a', 0, 'v', 0, 0, 0 }));
 
     std::vector<std::uint8_t> g(64, 0);
     ASSERT_TRUE(w.device->GetIndexedString(100, g));
@@ -149,5 +149,5 @@ TEST(HidrawDevice, IndexedStringsDropTheHeaderAndMissingOnesLeaveTheBufferAlone)
     EXPECT_EQ(strings->asked.back().deviceNumber, 5u);
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

@@ -12,7 +12,7 @@ namespace {
 
 struct Rig {
     test::TempDir dir;
-    test::FakeSysfs sysfs{dir.Path()};
+    test::FakeSysfs sysfs { dir.Path() };
     std::shared_ptr<test::SocketNodes> nodes = std::make_shared<test::SocketNodes>();
     std::shared_ptr<test::TableStrings> strings = std::make_shared<test::TableStrings>();
     std::ostringstream diagnostics;
@@ -22,7 +22,7 @@ struct Rig {
     {
         sysfs.AddUsbDevice("2", "6c1e", "0001", "0100", 5);
         sysfs.AddUsbHidraw("2", 2, "0003:6C1E:0001.0003", 11);
-        nodes->SetNode(11, {{0x6C1E, 0x0001, 0}, test::TabletDescriptor()});
+        nodes->SetNode(11, { { 0x6C1E, 0x0001, 0 }, test::TabletDescriptor() });
         LinuxHidPlatformOptions options;
         options.sysfsRoot = dir.Path();
         options.nodes = nodes;
@@ -39,7 +39,7 @@ TEST(LinuxHidPlatform, OpensTheEnumeratedPathWithAttributesAndLengths)
     ASSERT_EQ(interfaces.size(), 1u);
 
     // The keypad tool opens the path upper-cased; both forms name the same node.
-    for (const std::string& path : {interfaces[0].path, std::string("/DEV/HIDRAW11#VID_6C1E&PID_0001&MI_02")}) {
+    for (const std::string& path : { interfaces[0].path, std::string("/DEV/HIDRAW11#VID_6C1E&PID_0001&MI_02") }) {
         auto device = rig.platform->Open(path);
         ASSERT_TRUE(device) << path;
         HidAttributes a;
@@ -65,24 +65,24 @@ TEST(LinuxHidPlatform, OpensTheEnumeratedPathWithAttributesAndLengths)
 TEST(LinuxHidPlatform, RefusesPathsThatNameNoNodeAStaleNodeOrAHostileDescriptor)
 {
     Rig rig;
-    for (const char* path : {"", "/dev/hidraw", "/dev/sda", "/dev/hidraw11x", "/dev/hidraw-1", "/dev/hidraw3"})
+    for (const char* path : { "", "/dev/hidraw", "/dev/sda", "/dev/hidraw11x", "/dev/hidraw-1", "/dev/hidraw3" })
         EXPECT_FALSE(rig.platform->Open(path)) << path;
 
     // hidraw11 was reused by another device since the path was taken.
-    rig.nodes->SetNode(11, {{0x046D, 0xC077, 0}, test::TabletDescriptor()});
+    rig.nodes->SetNode(11, { { 0x046D, 0xC077, 0 }, test::TabletDescriptor() });
     EXPECT_FALSE(rig.platform->Open("/dev/hidraw11#vid_6c1e&pid_0001&mi_02"));
 
-    rig.nodes->SetNode(11, {{0x6C1E, 0x0001, 0}, {0x75, 0x08, 0x96, 0x01}});  // truncated item
+    rig.nodes->SetNode(11, { { 0x6C1E, 0x0001, 0 }, { 0x75, 0x08, 0x96, 0x01 } }); // truncated item
     EXPECT_FALSE(rig.platform->Open("/dev/hidraw11#vid_6c1e&pid_0001&mi_02"));
 }
 
 TEST(LinuxHidPlatform, NamesTheRulesFileOnceWhenATabletCannotBeOpenedForLackOfPermission)
 {
     Rig rig;
-    rig.nodes->SetNode(11, {{0x6C1E, 0x0001, 0}, test::TabletDescriptor(), EACCES});
-    rig.nodes->SetNode(4, {{0x046D, 0xC077, 0}, test::TabletDescriptor(), EACCES});
+    rig.nodes->SetNode(11, { { 0x6C1E, 0x0001, 0 }, test::TabletDescriptor(), EACCES });
+    rig.nodes->SetNode(4, { { 0x046D, 0xC077, 0 }, test::TabletDescriptor(), EACCES });
     EXPECT_FALSE(rig.platform->Open("/dev/hidraw4#vid_046d&pid_c077&mi_00"));
-    EXPECT_EQ(rig.diagnostics.str(), "");  // not ours to complain about
+    EXPECT_EQ(rig.diagnostics.str(), ""); // not ours to complain about
 
     EXPECT_FALSE(rig.platform->Open("/dev/hidraw11#vid_6c1e&pid_0001&mi_02"));
     EXPECT_FALSE(rig.platform->Open("/dev/hidraw11#vid_6c1e&pid_0001&mi_02"));
@@ -107,5 +107,5 @@ TEST(LinuxHidPlatform, KernelUeventMonitorOpensAndWakes)
     EXPECT_EQ(diagnostics.str(), "");
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

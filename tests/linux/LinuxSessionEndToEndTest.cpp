@@ -16,7 +16,7 @@ namespace tavik {
 namespace {
 
 constexpr unsigned kVendorNode = 11;
-constexpr auto kPatience = std::chrono::seconds(20);  // only a broken link waits this long
+constexpr auto kPatience = std::chrono::seconds(20); // only a broken link waits this long
 
 // What the plain function-pointer listeners saw, and the session they drive.
 struct Observed {
@@ -27,8 +27,7 @@ struct Observed {
     std::vector<int> startResults;
     TabletSession* session = nullptr;
 
-    template <typename Pred>
-    bool WaitFor(Pred pred)
+    template <typename Pred> bool WaitFor(Pred pred)
     {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, kPatience, pred);
@@ -76,9 +75,9 @@ std::vector<std::uint8_t> ReadCommand(int peer)
 
 std::vector<std::uint8_t> Utf16Descriptor(const char* text)
 {
-    std::vector<std::uint8_t> d = {0, 3};
+    std::vector<std::uint8_t> d = { 0, 3 };
     for (const char* c = text; *c; ++c)
-        d.insert(d.end(), {static_cast<std::uint8_t>(*c), 0});
+        d.insert(d.end(), { static_cast<std::uint8_t>(*c), 0 });
     d[0] = static_cast<std::uint8_t>(d.size());
     return d;
 }
@@ -95,10 +94,10 @@ TEST(LinuxSessionEndToEnd, StartReadUnplugAndReplug)
     sysfs.AddUsbHidraw("3", 1, "0003:6C1E:0201.0004", 3);
 
     auto nodes = std::make_shared<test::SocketNodes>();
-    nodes->SetNode(kVendorNode, {{0x6C1E, 0x0001, 0}, test::TabletDescriptor()});
+    nodes->SetNode(kVendorNode, { { 0x6C1E, 0x0001, 0 }, test::TabletDescriptor() });
     auto strings = std::make_shared<test::TableStrings>();
     strings->descriptors[2] = Utf16Descriptor("Tavik Pad");
-    std::vector<std::uint8_t> geometry = {0x42, 0x03, 0x98, 0xB2, 0x1A, 0x72, 0x00, 0x00, 0xFF, 0x07};
+    std::vector<std::uint8_t> geometry = { 0x42, 0x03, 0x98, 0xB2, 0x1A, 0x72, 0x00, 0x00, 0xFF, 0x07 };
     geometry.resize(0x42, 0);
     strings->descriptors[100] = geometry;
 
@@ -135,7 +134,7 @@ TEST(LinuxSessionEndToEnd, StartReadUnplugAndReplug)
             return false;
         });
     };
-    const std::vector<std::uint8_t> startCommand = {0x02, 0xB0, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> startCommand = { 0x02, 0xB0, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
 
     Observed observed;
     g_observed = &observed;
@@ -176,7 +175,7 @@ TEST(LinuxSessionEndToEnd, StartReadUnplugAndReplug)
     sysfs.AddUsbHidraw("2", 2, "0003:6C1E:0001.0003", kVendorNode);
     sendUevent("add");
     ASSERT_TRUE(observed.WaitFor([&] { return observed.startResults.size() == 1; }));
-    EXPECT_EQ(observed.connectionCodes, (std::vector<int>{0, 1}));
+    EXPECT_EQ(observed.connectionCodes, (std::vector<int> { 0, 1 }));
     EXPECT_EQ(observed.startResults[0], 0);
     EXPECT_TRUE(link->IsTabletOpen());
     EXPECT_EQ(ReadCommand(nodes->Peer(kVendorNode)), startCommand);
@@ -188,5 +187,5 @@ TEST(LinuxSessionEndToEnd, StartReadUnplugAndReplug)
     g_observed = nullptr;
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

@@ -48,7 +48,10 @@ inline void WriteText(const fs::path& file, const std::string& text)
 // Builds /sys/devices/... and the /sys/class/hidraw links into it.
 class FakeSysfs {
 public:
-    explicit FakeSysfs(fs::path root) : root_(std::move(root)) {}
+    explicit FakeSysfs(fs::path root)
+        : root_(std::move(root))
+    {
+    }
     const fs::path& Root() const { return root_; }
 
     // A USB device "1-<port>" on bus 1 with its attributes.
@@ -75,8 +78,8 @@ public:
         const fs::path nodeDir = hidDeviceDir / "hidraw" / ("hidraw" + std::to_string(node));
         WriteText(nodeDir / "dev", "244:" + std::to_string(node));
         fs::create_directories(root_ / "class" / "hidraw");
-        fs::create_directory_symlink(fs::relative(nodeDir, root_ / "class" / "hidraw"),
-                                     root_ / "class" / "hidraw" / nodeDir.filename());
+        fs::create_directory_symlink(
+            fs::relative(nodeDir, root_ / "class" / "hidraw"), root_ / "class" / "hidraw" / nodeDir.filename());
         return "/" + fs::relative(nodeDir, root_).generic_string();
     }
 
@@ -94,8 +97,8 @@ inline std::string Uevent(const std::string& action, const std::string& devpath,
 {
     std::string m = action + "@" + devpath;
     m += '\0';
-    for (const std::string& field : {"ACTION=" + action, "DEVPATH=" + devpath, "SUBSYSTEM=" + subsystem,
-                                     std::string("SEQNUM=4711")}) {
+    for (const std::string& field :
+        { "ACTION=" + action, "DEVPATH=" + devpath, "SUBSYSTEM=" + subsystem, std::string("SEQNUM=4711") }) {
         m += field;
         m += '\0';
     }
@@ -104,9 +107,9 @@ inline std::string Uevent(const std::string& action, const std::string& devpath,
 
 inline std::pair<UniqueFd, UniqueFd> SeqpacketPair()
 {
-    int fds[2] = {-1, -1};
+    int fds[2] = { -1, -1 };
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds), 0);
-    return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+    return { UniqueFd(fds[0]), UniqueFd(fds[1]) };
 }
 
 // hidraw nodes as socket pairs: Open hands out one end, the test keeps the other.
@@ -115,7 +118,7 @@ public:
     struct Node {
         HidAttributes attributes;
         std::vector<std::uint8_t> descriptor;
-        int openError = 0;  // errno Open fails with, 0 to open
+        int openError = 0; // errno Open fails with, 0 to open
     };
 
     void SetNode(unsigned node, Node spec)
@@ -172,16 +175,16 @@ private:
 // String descriptors from a table, keyed by index; a missing index does not answer.
 class TableStrings final : public UsbStringReader {
 public:
-    std::map<int, std::vector<std::uint8_t>> descriptors;  // whole descriptors, header included
+    std::map<int, std::vector<std::uint8_t>> descriptors; // whole descriptors, header included
     std::vector<UsbDeviceAddress> asked;
 
     int ReadStringDescriptor(const UsbDeviceAddress& device, std::uint8_t index, std::uint16_t language,
-                             std::span<std::uint8_t> out) override
+        std::span<std::uint8_t> out) override
     {
         asked.push_back(device);
         auto it = descriptors.find(index);
         if (it == descriptors.end() || language != 0x0409)
-            return -9;  // a stall
+            return -9; // a stall
         const std::size_t n = std::min(it->second.size(), out.size());
         std::copy_n(it->second.begin(), n, out.begin());
         return static_cast<int>(n);
@@ -192,8 +195,8 @@ public:
 // 15 bytes after the id -> input and output lengths of 16.
 inline std::vector<std::uint8_t> TabletDescriptor()
 {
-    return {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x02, 0x75, 0x08, 0x95, 0x0F, 0x09, 0x01,
-            0x81, 0x02, 0x09, 0x01, 0x91, 0x02, 0x85, 0x07, 0x09, 0x01, 0x81, 0x02, 0xC0};
+    return { 0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x02, 0x75, 0x08, 0x95, 0x0F, 0x09, 0x01, 0x81, 0x02, 0x09,
+        0x01, 0x91, 0x02, 0x85, 0x07, 0x09, 0x01, 0x81, 0x02, 0xC0 };
 }
 
-}  // namespace tavik::test
+} // namespace tavik::test

@@ -37,10 +37,10 @@ public:
             return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);  // dup2 clears close-on-exec
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3); // dup2 clears close-on-exec
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {program.c_str(), "-displayfd", "3", "-screen", "0", "1920x1080x24",
-                              "-nolisten", "tcp", nullptr};
+        const char* argv[]
+            = { program.c_str(), "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", nullptr };
         if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -89,7 +89,7 @@ PointerState QueryPointer(Display* d)
     unsigned mask = 0;
     PointerState s;
     if (XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rootX, &rootY, &winX, &winY, &mask))
-        s = {rootX, rootY, (mask & Button1Mask) != 0};
+        s = { rootX, rootY, (mask & Button1Mask) != 0 };
     return s;
 }
 
@@ -114,24 +114,24 @@ TEST(XTestPointerInjector, MovesAndPressesThePointerOfARealXServer)
         int x, y;
     };
     // 32767 is what the emulation sends for the centre pixel of a 1920 x 1080 screen.
-    for (const Case c : {Case{32767, 32767, 960, 540}, Case{0, 0, 0, 0}, Case{65535, 65535, 1919, 1079},
-                         Case{-5, 70000, 0, 1079}}) {
-        injector->Inject({PointerInput::Move | PointerInput::Absolute, c.ax, c.ay});
+    for (const Case c : { Case { 32767, 32767, 960, 540 }, Case { 0, 0, 0, 0 }, Case { 65535, 65535, 1919, 1079 },
+             Case { -5, 70000, 0, 1079 } }) {
+        injector->Inject({ PointerInput::Move | PointerInput::Absolute, c.ax, c.ay });
         const PointerState s = QueryPointer(observer);
         EXPECT_EQ(s.x, c.x) << c.ax;
         EXPECT_EQ(s.y, c.y) << c.ay;
     }
 
-    injector->Inject({PointerInput::LeftDown, 0, 0});
+    injector->Inject({ PointerInput::LeftDown, 0, 0 });
     EXPECT_TRUE(QueryPointer(observer).left);
-    injector->Inject({PointerInput::LeftUp, 0, 0});
+    injector->Inject({ PointerInput::LeftUp, 0, 0 });
     const PointerState released = QueryPointer(observer);
     EXPECT_FALSE(released.left);
-    EXPECT_EQ(released.y, 1079);  // presses happen where the last move left the pointer
+    EXPECT_EQ(released.y, 1079); // presses happen where the last move left the pointer
 
     // Without uinput the factory falls back to XTest on the display.
     std::ostringstream said;
-    auto chosen = CreatePointerInjector({"/nonexistent/uinput", xvfb.Name(), &said});
+    auto chosen = CreatePointerInjector({ "/nonexistent/uinput", xvfb.Name(), &said });
     EXPECT_TRUE(dynamic_cast<XTestPointerInjector*>(chosen.get()));
     EXPECT_EQ(said.str(), "");
     XCloseDisplay(observer);
@@ -140,7 +140,7 @@ TEST(XTestPointerInjector, MovesAndPressesThePointerOfARealXServer)
 TEST(PointerInjectorFactory, WithNeitherWayEmulationStaysOffWithOneLine)
 {
     std::ostringstream said;
-    auto chosen = CreatePointerInjector({"/nonexistent/uinput", ":-1", &said});
+    auto chosen = CreatePointerInjector({ "/nonexistent/uinput", ":-1", &said });
     EXPECT_FALSE(chosen);
     const std::string line = said.str();
     EXPECT_NE(line.find("emulation is off"), std::string::npos) << line;
@@ -161,23 +161,23 @@ TEST(UinputPointerInjector, WritesAbsoluteMovesAndTheLeftButton)
     EXPECT_EQ(libevdev_get_abs_maximum(reader, ABS_X), 65535);
     EXPECT_TRUE(libevdev_has_event_code(reader, EV_KEY, BTN_LEFT));
 
-    injector->Inject({PointerInput::Move | PointerInput::Absolute, 1234, 4321});
-    injector->Inject({PointerInput::LeftDown, 0, 0});
+    injector->Inject({ PointerInput::Move | PointerInput::Absolute, 1234, 4321 });
+    injector->Inject({ PointerInput::LeftDown, 0, 0 });
     std::vector<std::tuple<int, int, int>> seen;
     input_event ev;
     for (int tries = 0; tries < 1000 && seen.size() < 3; ++tries) {
-        if (libevdev_next_event(reader, LIBEVDEV_READ_FLAG_NORMAL, &ev) == LIBEVDEV_READ_STATUS_SUCCESS &&
-            ev.type != EV_SYN)
+        if (libevdev_next_event(reader, LIBEVDEV_READ_FLAG_NORMAL, &ev) == LIBEVDEV_READ_STATUS_SUCCESS
+            && ev.type != EV_SYN)
             seen.emplace_back(ev.type, ev.code, ev.value);
         else
             ::usleep(1000);
     }
-    const std::vector<std::tuple<int, int, int>> expected = {
-        {EV_ABS, ABS_X, 1234}, {EV_ABS, ABS_Y, 4321}, {EV_KEY, BTN_LEFT, 1}};
+    const std::vector<std::tuple<int, int, int>> expected
+        = { { EV_ABS, ABS_X, 1234 }, { EV_ABS, ABS_Y, 4321 }, { EV_KEY, BTN_LEFT, 1 } };
     EXPECT_EQ(seen, expected);
     libevdev_free(reader);
     ::close(fd);
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

@@ -37,9 +37,10 @@ Fixture LoadFixture(const std::filesystem::path& file)
         } else {
             int n = -1;
             values >> n;
-            (key == "input_report_byte_length" ? f.input
-             : key == "output_report_byte_length" ? f.output
-                                                   : f.feature) = n;
+            (key == "input_report_byte_length"           ? f.input
+                    : key == "output_report_byte_length" ? f.output
+                                                         : f.feature)
+                = n;
         }
     }
     return f;
@@ -69,11 +70,10 @@ TEST(ReportDescriptorParser, LengthsEqualWhatWindowsReportsForEveryFixture)
 TEST(ReportDescriptorParser, CountsTheReportIdByteAndRoundsPartialBytesUp)
 {
     // Report 2: 8 bits + 3 bits input (2 bytes), 16 bits output; report 7: 17 bytes input.
-    const std::vector<std::uint8_t> numbered = {
-        0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,  // vendor page, application collection
-        0x85, 0x02, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0x75, 0x01, 0x95, 0x03, 0x81, 0x02,
-        0x75, 0x08, 0x95, 0x02, 0x91, 0x02,
-        0x85, 0x07, 0x75, 0x08, 0x95, 0x11, 0x81, 0x02, 0xC0};
+    const std::vector<std::uint8_t> numbered
+        = { 0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, // vendor page, application collection
+              0x85, 0x02, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0x75, 0x01, 0x95, 0x03, 0x81, 0x02, 0x75, 0x08, 0x95,
+              0x02, 0x91, 0x02, 0x85, 0x07, 0x75, 0x08, 0x95, 0x11, 0x81, 0x02, 0xC0 };
     auto s = ParseReportDescriptor(numbered);
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->numberedReports);
@@ -82,7 +82,7 @@ TEST(ReportDescriptorParser, CountsTheReportIdByteAndRoundsPartialBytesUp)
     EXPECT_EQ(s->caps.featureReportByteLength, 0);
 
     // No report ids: the id byte is counted all the same; 12 bits round up to 2 bytes.
-    const std::vector<std::uint8_t> plain = {0xA1, 0x01, 0x75, 0x04, 0x95, 0x03, 0xB1, 0x02, 0xC0};
+    const std::vector<std::uint8_t> plain = { 0xA1, 0x01, 0x75, 0x04, 0x95, 0x03, 0xB1, 0x02, 0xC0 };
     s = ParseReportDescriptor(plain);
     ASSERT_TRUE(s);
     EXPECT_FALSE(s->numberedReports);
@@ -93,25 +93,25 @@ TEST(ReportDescriptorParser, CountsTheReportIdByteAndRoundsPartialBytesUp)
 TEST(ReportDescriptorParser, RejectsMalformedAndHostileDescriptors)
 {
     const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
-        {"report size over 256 bits", {0x76, 0x01, 0x01, 0x95, 0x01, 0x81, 0x02}},
-        {"count that would overflow", {0x75, 0xFF, 0x97, 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x02}},
-        {"reports summing past 16 KiB",
-         {0x75, 0xFF, 0x96, 0x00, 0x30, 0x81, 0x02, 0x81, 0x02, 0x81, 0x02, 0x81, 0x02, 0x81, 0x02}},
-        {"truncated short item", {0x75, 0x08, 0x96, 0x01}},
-        {"truncated long item", {0xFE, 0x10, 0x00, 0x01, 0x02}},
-        {"long item without its header", {0xFE}},
-        {"report id 0", {0x85, 0x00, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02}},
-        {"pop without push", {0xB4}},
-        {"push past the stack", {0xA4, 0xA4, 0xA4, 0xA4, 0xA4}},
-        {"end collection without collection", {0xC0}},
-        {"unclosed collection", {0xA1, 0x01, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02}},
+        { "report size over 256 bits", { 0x76, 0x01, 0x01, 0x95, 0x01, 0x81, 0x02 } },
+        { "count that would overflow", { 0x75, 0xFF, 0x97, 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x02 } },
+        { "reports summing past 16 KiB",
+            { 0x75, 0xFF, 0x96, 0x00, 0x30, 0x81, 0x02, 0x81, 0x02, 0x81, 0x02, 0x81, 0x02, 0x81, 0x02 } },
+        { "truncated short item", { 0x75, 0x08, 0x96, 0x01 } },
+        { "truncated long item", { 0xFE, 0x10, 0x00, 0x01, 0x02 } },
+        { "long item without its header", { 0xFE } },
+        { "report id 0", { 0x85, 0x00, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02 } },
+        { "pop without push", { 0xB4 } },
+        { "push past the stack", { 0xA4, 0xA4, 0xA4, 0xA4, 0xA4 } },
+        { "end collection without collection", { 0xC0 } },
+        { "unclosed collection", { 0xA1, 0x01, 0x75, 0x08, 0x95, 0x01, 0x81, 0x02 } },
     };
     for (const auto& [what, bytes] : cases)
         EXPECT_FALSE(ParseReportDescriptor(bytes)) << what;
 
     // Every truncation of a valid descriptor is either valid or rejected, never read past.
-    const std::vector<std::uint8_t> valid = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x01,
-                                             0x75, 0x08, 0x96, 0x04, 0x00, 0x81, 0x02, 0xC0};
+    const std::vector<std::uint8_t> valid
+        = { 0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x01, 0x75, 0x08, 0x96, 0x04, 0x00, 0x81, 0x02, 0xC0 };
     for (std::size_t n = 0; n < valid.size(); ++n) {
         std::vector<std::uint8_t> cut(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(n));
         (void)ParseReportDescriptor(cut);
@@ -119,5 +119,5 @@ TEST(ReportDescriptorParser, RejectsMalformedAndHostileDescriptors)
     EXPECT_TRUE(ParseReportDescriptor(valid));
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

@@ -12,7 +12,7 @@ using test::FakeSysfs;
 // A tablet (three interfaces), the keypad, a USB mouse, a Bluetooth and an I2C device.
 struct Machine {
     test::TempDir dir;
-    FakeSysfs sysfs{dir.Path()};
+    FakeSysfs sysfs { dir.Path() };
     std::string tabletVendorDevpath;
 
     Machine()
@@ -38,13 +38,13 @@ TEST(SysfsEnumeration, NamesEveryNodeInNodeOrderWithTheIdsOfItsDevice)
     LinuxHidPlatform platform(options);
 
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"HID\\VID_6C1E&PID_0001&REV_0100&MI_00", "/dev/hidraw0#vid_6c1e&pid_0001&mi_00"},
-        {"HID\\VID_6C1E&PID_0001&REV_0100&MI_01", "/dev/hidraw1#vid_6c1e&pid_0001&mi_01"},
-        {"HID\\VID_6C1E&PID_0201&REV_0200&MI_01", "/dev/hidraw3#vid_6c1e&pid_0201&mi_01"},
-        {"HID\\VID_046D&PID_B010", "/dev/hidraw4#vid_046d&pid_b010"},
-        {"HID\\VID_04F3&PID_3140", "/dev/hidraw5#vid_04f3&pid_3140"},
-        {"HID\\VID_046D&PID_C077&REV_7200&MI_00", "/dev/hidraw10#vid_046d&pid_c077&mi_00"},
-        {"HID\\VID_6C1E&PID_0001&REV_0100&MI_02", "/dev/hidraw11#vid_6c1e&pid_0001&mi_02"},
+        { "HID\\VID_6C1E&PID_0001&REV_0100&MI_00", "/dev/hidraw0#vid_6c1e&pid_0001&mi_00" },
+        { "HID\\VID_6C1E&PID_0001&REV_0100&MI_01", "/dev/hidraw1#vid_6c1e&pid_0001&mi_01" },
+        { "HID\\VID_6C1E&PID_0201&REV_0200&MI_01", "/dev/hidraw3#vid_6c1e&pid_0201&mi_01" },
+        { "HID\\VID_046D&PID_B010", "/dev/hidraw4#vid_046d&pid_b010" },
+        { "HID\\VID_04F3&PID_3140", "/dev/hidraw5#vid_04f3&pid_3140" },
+        { "HID\\VID_046D&PID_C077&REV_7200&MI_00", "/dev/hidraw10#vid_046d&pid_c077&mi_00" },
+        { "HID\\VID_6C1E&PID_0001&REV_0100&MI_02", "/dev/hidraw11#vid_6c1e&pid_0001&mi_02" },
     };
     std::vector<std::pair<std::string, std::string>> found;
     for (const auto& i : platform.EnumerateInterfaces())
@@ -65,13 +65,13 @@ TEST(SysfsEnumeration, MissingOrOddTreesGiveNothingRatherThanFail)
     EXPECT_TRUE(empty.Enumerate().empty());
 
     FakeSysfs sysfs(dir.Path());
-    sysfs.AddHidraw(dir.Path() / "devices/virtual/misc/not-a-hid-device", 1);      // unparsable parent
-    sysfs.AddHidraw(dir.Path() / "devices/virtual/misc/uhid/0003:1234:5678.0009", 2);  // USB bus, no USB parent
+    sysfs.AddHidraw(dir.Path() / "devices/virtual/misc/not-a-hid-device", 1); // unparsable parent
+    sysfs.AddHidraw(dir.Path() / "devices/virtual/misc/uhid/0003:1234:5678.0009", 2); // USB bus, no USB parent
     const auto entries = SysfsHidrawTree(dir.Path()).Enumerate();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].hardwareId, "HID\\VID_1234&PID_5678");
     EXPECT_FALSE(entries[0].usbDevice);
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

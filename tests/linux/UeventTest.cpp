@@ -9,14 +9,14 @@
 namespace tavik {
 namespace {
 
-const std::string kTabletVendor =
-    "/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.2/0003:6C1E:0001.0005/hidraw/hidraw3";
+const std::string kTabletVendor
+    = "/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.2/0003:6C1E:0001.0005/hidraw/hidraw3";
 
 TEST(UeventParser, BuildsTheInterfacePathFromTheDevicePathAlone)
 {
     struct Case {
         std::string message;
-        std::optional<HotPlugChange> change;  // nullopt: not a notice
+        std::optional<HotPlugChange> change; // nullopt: not a notice
         std::string path;
     };
     std::string noTrailingNul = test::Uevent("remove", kTabletVendor, "hidraw");
@@ -25,24 +25,26 @@ TEST(UeventParser, BuildsTheInterfacePathFromTheDevicePathAlone)
     udevDaemon += '\0';
     udevDaemon += "ACTION=add";
     const std::vector<Case> cases = {
-        {test::Uevent("add", kTabletVendor, "hidraw"), HotPlugChange::Arrival, "/dev/hidraw3#vid_6c1e&pid_0001&mi_02"},
-        {noTrailingNul, HotPlugChange::Removal, "/dev/hidraw3#vid_6c1e&pid_0001&mi_02"},
-        {test::Uevent("add", "/devices/pci0000:00/0000:00:14.0/usb3/3-2/3-2.1/3-2.1:1.1/0003:6C1E:0201.000A/hidraw/hidraw12",
-                      "hidraw"),
-         HotPlugChange::Arrival, "/dev/hidraw12#vid_6c1e&pid_0201&mi_01"},
-        {test::Uevent("add", "/devices/virtual/misc/uhid/0005:046D:B010.0003/hidraw/hidraw4", "hidraw"),
-         HotPlugChange::Arrival, "/dev/hidraw4#vid_046d&pid_b010"},
+        { test::Uevent("add", kTabletVendor, "hidraw"), HotPlugChange::Arrival,
+            "/dev/hidraw3#vid_6c1e&pid_0001&mi_02" },
+        { noTrailingNul, HotPlugChange::Removal, "/dev/hidraw3#vid_6c1e&pid_0001&mi_02" },
+        { test::Uevent("add",
+              "/devices/pci0000:00/0000:00:14.0/usb3/3-2/3-2.1/3-2.1:1.1/0003:6C1E:0201.000A/hidraw/hidraw12",
+              "hidraw"),
+            HotPlugChange::Arrival, "/dev/hidraw12#vid_6c1e&pid_0201&mi_01" },
+        { test::Uevent("add", "/devices/virtual/misc/uhid/0005:046D:B010.0003/hidraw/hidraw4", "hidraw"),
+            HotPlugChange::Arrival, "/dev/hidraw4#vid_046d&pid_b010" },
         // Not hidraw add/remove, or not well formed.
-        {test::Uevent("add", "/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.2/0003:6C1E:0001.0005/input/input9",
-                      "input"),
-         std::nullopt, ""},
-        {test::Uevent("change", kTabletVendor, "hidraw"), std::nullopt, ""},
-        {test::Uevent("add", "/devices/virtual/hidraw/hidraw3", "hidraw"), std::nullopt, ""},
-        {test::Uevent("add", "/devices/x/0003:6C1E:0001/hidraw/hidraw3", "hidraw"), std::nullopt, ""},
-        {test::Uevent("add", "/devices/x/0003:6C1E:0001.0005/hidraw/hidraw99999999999", "hidraw"), std::nullopt, ""},
-        {udevDaemon, std::nullopt, ""},
-        {"", std::nullopt, ""},
-        {std::string(1, '\0'), std::nullopt, ""},
+        { test::Uevent(
+              "add", "/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.2/0003:6C1E:0001.0005/input/input9", "input"),
+            std::nullopt, "" },
+        { test::Uevent("change", kTabletVendor, "hidraw"), std::nullopt, "" },
+        { test::Uevent("add", "/devices/virtual/hidraw/hidraw3", "hidraw"), std::nullopt, "" },
+        { test::Uevent("add", "/devices/x/0003:6C1E:0001/hidraw/hidraw3", "hidraw"), std::nullopt, "" },
+        { test::Uevent("add", "/devices/x/0003:6C1E:0001.0005/hidraw/hidraw99999999999", "hidraw"), std::nullopt, "" },
+        { udevDaemon, std::nullopt, "" },
+        { "", std::nullopt, "" },
+        { std::string(1, '\0'), std::nullopt, "" },
     };
     for (const auto& c : cases) {
         const auto notice = ParseUevent(c.message);
@@ -59,9 +61,11 @@ TEST(UeventMonitor, DeliversHidrawNoticesFromTheSocketAndWakesOnRequest)
 {
     auto [ours, theirs] = test::SeqpacketPair();
     UeventMonitor monitor(std::move(ours), false);
-    const auto send = [&](const std::string& m) { ASSERT_EQ(::write(theirs.Get(), m.data(), m.size()), (ssize_t)m.size()); };
+    const auto send
+        = [&](const std::string& m) { ASSERT_EQ(::write(theirs.Get(), m.data(), m.size()), (ssize_t)m.size()); };
 
-    send(test::Uevent("add", "/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.2/0003:6C1E:0001.0005/input/input9", "input"));
+    send(test::Uevent(
+        "add", "/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.2/0003:6C1E:0001.0005/input/input9", "input"));
     send(test::Uevent("add", kTabletVendor, "hidraw"));
     send(test::Uevent("remove", kTabletVendor, "hidraw"));
     auto notice = monitor.WaitNotice();
@@ -86,5 +90,5 @@ TEST(UeventMonitor, DeliversHidrawNoticesFromTheSocketAndWakesOnRequest)
     EXPECT_FALSE(afterClose.get());
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

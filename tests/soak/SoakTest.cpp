@@ -39,10 +39,10 @@ struct SoakState {
     std::mutex mutex;
     std::condition_variable changed;
     int connectionChanges = 0;
-    std::uint32_t generation = 0;  // one per session start
-    std::map<std::uint32_t, std::vector<std::int32_t>> delivered;  // x values per session
+    std::uint32_t generation = 0; // one per session start
+    std::map<std::uint32_t, std::vector<std::int32_t>> delivered; // x values per session
     std::uint64_t deliveredCount = 0;
-    bool holdListener = false;  // makes the data listener block, so the queue fills
+    bool holdListener = false; // makes the data listener block, so the queue fills
 
     void WaitForChanges(int count)
     {
@@ -119,22 +119,22 @@ TEST(SoakTest, ThousandPlugCyclesWhileStreaming)
     int expectedChanges = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         switch (cycle % 4) {
-        case 0:  // unplug in the middle of a report burst
+        case 0: // unplug in the middle of a report burst
             std::this_thread::sleep_for(std::chrono::milliseconds(2 + cycle % 7));
             platform->UnplugTablet();
             break;
-        case 1:  // unplug while a read is pending on a silent tablet
+        case 1: // unplug while a read is pending on a silent tablet
             platform->Tablet().SetSilent(true);
             std::this_thread::sleep_for(3ms);
             platform->UnplugTablet();
             platform->Tablet().SetSilent(false);
             break;
-        case 2: {  // unplug with the queue full: the listener is held until the queue overflowed
+        case 2: { // unplug with the queue full: the listener is held until the queue overflowed
             {
                 std::lock_guard lock(state.mutex);
                 state.holdListener = true;
             }
-            platform->Tablet().SetReportsPerSecond(8000);  // fill the queue quickly
+            platform->Tablet().SetReportsPerSecond(8000); // fill the queue quickly
             const auto dropped = state.link->Queue().DroppedCount();
             const auto deadline = std::chrono::steady_clock::now() + 5s;
             while (state.link->Queue().DroppedCount() == dropped && std::chrono::steady_clock::now() < deadline)
@@ -149,7 +149,7 @@ TEST(SoakTest, ThousandPlugCyclesWhileStreaming)
             state.changed.notify_all();
             break;
         }
-        case 3: {  // replug while the removal's Stop is still running
+        case 3: { // replug while the removal's Stop is still running
             std::this_thread::sleep_for(3ms);
             platform->UnplugTablet();
             platform->PlugTablet();
@@ -174,18 +174,17 @@ TEST(SoakTest, ThousandPlugCyclesWhileStreaming)
     auto& queue = state.link->Queue();
     {
         std::lock_guard lock(state.mutex);
-        EXPECT_EQ(platform->Tablet().ReportsSent(),
-                  state.deliveredCount + queue.DroppedCount() + queue.DiscardedCount());
+        EXPECT_EQ(
+            platform->Tablet().ReportsSent(), state.deliveredCount + queue.DroppedCount() + queue.DiscardedCount());
         EXPECT_GT(queue.DroppedCount(), 0u) << "the queue-full cycles did overflow";
         const auto sent = platform->Tablet().ReportsSent();
         const auto accounted = state.deliveredCount + queue.DroppedCount() + queue.DiscardedCount();
         std::printf("soak: %d cycles, %llu reports sent, %llu delivered, %llu dropped by overflow, "
                     "%llu discarded by a stop, %lld lost\n",
-                    cycles, static_cast<unsigned long long>(sent),
-                    static_cast<unsigned long long>(state.deliveredCount),
-                    static_cast<unsigned long long>(queue.DroppedCount()),
-                    static_cast<unsigned long long>(queue.DiscardedCount()),
-                    static_cast<long long>(sent) - static_cast<long long>(accounted));
+            cycles, static_cast<unsigned long long>(sent), static_cast<unsigned long long>(state.deliveredCount),
+            static_cast<unsigned long long>(queue.DroppedCount()),
+            static_cast<unsigned long long>(queue.DiscardedCount()),
+            static_cast<long long>(sent) - static_cast<long long>(accounted));
         for (const auto& [generation, xs] : state.delivered)
             for (std::size_t i = 1; i < xs.size(); ++i)
                 ASSERT_LT(xs[i - 1], xs[i]) << "session " << generation << ": out of order or duplicated";
@@ -199,10 +198,10 @@ TEST(SoakTest, ThousandPlugCyclesWhileStreaming)
     for (int i = 0; i < 100 && CountEntries("/proc/self/task") != threadsBefore; ++i)
         std::this_thread::sleep_for(10ms);
     std::printf("soak: threads %d before, %d after; file descriptors %d before, %d after\n", threadsBefore,
-                CountEntries("/proc/self/task"), fdsBefore, CountEntries("/proc/self/fd"));
+        CountEntries("/proc/self/task"), fdsBefore, CountEntries("/proc/self/fd"));
     EXPECT_EQ(CountEntries("/proc/self/task"), threadsBefore);
     EXPECT_EQ(CountEntries("/proc/self/fd"), fdsBefore);
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

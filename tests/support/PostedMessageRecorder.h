@@ -23,8 +23,7 @@ inline std::ostream& operator<<(std::ostream& os, const PostedMessage& m)
     return os << "{0x" << std::hex << m.message << std::dec << ", " << m.wParam << ", " << m.lParam << "}";
 }
 
-template <class Base>
-class BasicRecorder : public Base {
+template <class Base> class BasicRecorder : public Base {
 public:
     using Base::Base;
 
@@ -41,7 +40,7 @@ protected:
         const int type = static_cast<int>(e->type());
         if (type == UM_MAIN_COMMAND || type == UM_EDGE_BUTTON || type == UM_EDGE_LOCK) {
             const auto* m = static_cast<WindowMessage*>(e);
-            received_.push_back({m->Message(), m->WParam(), m->LParam()});
+            received_.push_back({ m->Message(), m->WParam(), m->LParam() });
             return true;
         }
         return Base::event(e);
@@ -55,4 +54,4 @@ using PostedMessageRecorder = BasicRecorder<QObject>;
 // A window that records, for widgets that post to their parent or owner.
 using RecordingWindow = BasicRecorder<QWidget>;
 
-}  // namespace tavik::test
+} // namespace tavik::test

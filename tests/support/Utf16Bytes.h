@@ -17,4 +17,4 @@ inline std::vector<std::uint8_t> Utf16Bytes(std::u16string_view text)
     return bytes;
 }
 
-}  // namespace tavik::test
+} // namespace tavik::test

@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace tavik::test {
 namespace {
@@ -36,10 +36,10 @@ std::string EventJson(const TabletEvent& e)
 {
     char line[256];
     std::snprintf(line, sizeof line,
-                  "{\"kind\":%d,\"keyMask\":%d,\"virtualKey\":%d,\"keyState\":%d,\"penState\":%d,"
-                  "\"penButtons\":%u,\"x\":%d,\"y\":%d,\"pressure\":%u,\"penId\":%d}\n",
-                  e.kind, e.keyMask, e.virtualKey, e.keyState, e.penState, unsigned{e.penButtons}, e.x, e.y,
-                  unsigned{e.pressure}, int{e.penId});
+        "{\"kind\":%d,\"keyMask\":%d,\"virtualKey\":%d,\"keyState\":%d,\"penState\":%d,"
+        "\"penButtons\":%u,\"x\":%d,\"y\":%d,\"pressure\":%u,\"penId\":%d}\n",
+        e.kind, e.keyMask, e.virtualKey, e.keyState, e.penState, unsigned { e.penButtons }, e.x, e.y,
+        unsigned { e.pressure }, int { e.penId });
     return line;
 }
 
@@ -49,7 +49,7 @@ std::string RunDecode(const std::string& path)
     FILE* pipe = popen((std::string(TAVIK_DECODE_PATH) + " '" + path + "'").c_str(), "r");
     if (pipe == nullptr)
         return out;
-    std::array<char, 512> chunk{};
+    std::array<char, 512> chunk {};
     while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
         out += chunk.data();
     pclose(pipe);
@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         SimTabletConfig config;
-        config.inputReportLength = 16;  // room for echo requests
+        config.inputReportLength = 16; // room for echo requests
         config.reportsPerSecond = 2000;
         config.echoEvery = 64;
         config.loop = false;
@@ -80,7 +80,7 @@ TEST_F(CaptureRoundTripTest, SavedListDecodesToTheLiveEventsOfTheSimulatedTablet
 {
     // The demonstration script, led by a report with id 7 and status 0x81,
     // which the decoder rewrites in its own buffer.
-    auto script = BuildTabletScript(SimGeometry{}, 16);
+    auto script = BuildTabletScript(SimGeometry {}, 16);
     script.insert(script.begin(), SimPenReport(0x81, 1000, 2000, 300, 16));
     script.front()[0] = 0x07;
     platform->Tablet().SetScript(script);
@@ -100,11 +100,11 @@ TEST_F(CaptureRoundTripTest, SavedListDecodesToTheLiveEventsOfTheSimulatedTablet
     while (dlg->Model().Count() < sent && timer.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(dlg->Model().Count(), sent);
-    ASSERT_LT(sent, 2001);  // one list, never emptied on the way
-    EXPECT_EQ(dlg->Model().Row(0).data.substr(0, 6), " 07 81");  // as read, before decoding
+    ASSERT_LT(sent, 2001); // one list, never emptied on the way
+    EXPECT_EQ(dlg->Model().Row(0).data.substr(0, 6), " 07 81"); // as read, before decoding
 
     std::vector<std::string> decoded;
-    for (const char* name : {"round.txt", "round.csv"}) {
+    for (const char* name : { "round.txt", "round.csv" }) {
         chosenPath = PathIn(name);
         dlg->OnFormat(std::string(name).ends_with("csv") ? kCaptureCsv : kCaptureText);
         dlg->OnSaveToFile();
@@ -145,5 +145,5 @@ TEST_F(CaptureRoundTripTest, SavedListDecodesToTheLiveEventsOfTheSimulatedTablet
     EXPECT_EQ(decoded[1], live);
 }
 
-}  // namespace
-}  // namespace tavik::test
+} // namespace
+} // namespace tavik::test

@@ -16,11 +16,11 @@ namespace {
 void SendMouse(QWidget& w, QEvent::Type type, QPoint p)
 {
     QMouseEvent event(type, p, w.mapToGlobal(p), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &event);
 }
 
-}  // namespace
+} // namespace
 
 TEST(EdgeButton, ClicksOutsideTheTabOutlineMissTheButton)
 {
@@ -30,11 +30,11 @@ TEST(EdgeButton, ClicksOutsideTheTabOutlineMissTheButton)
         QPoint inside, cutAway, beyondTab;
     };
     const Case cases[] = {
-        {CRetractButtonDlg::Horizontal, {96, 16}, {30, 4}, {1, 7}, {80, 4}},
-        {CRetractButtonDlg::Vertical, {16, 96}, {4, 30}, {7, 1}, {4, 80}},
+        { CRetractButtonDlg::Horizontal, { 96, 16 }, { 30, 4 }, { 1, 7 }, { 80, 4 } },
+        { CRetractButtonDlg::Vertical, { 16, 96 }, { 4, 30 }, { 7, 1 }, { 4, 80 } },
     };
     for (const Case& c : cases) {
-        QWidget view;  // stands in for the work view inside the main window
+        QWidget view; // stands in for the work view inside the main window
         view.resize(300, 200);
         PostedMessageRecorder recorder;
         auto* button = new CRetractButtonDlg(&view);
@@ -51,11 +51,11 @@ TEST(EdgeButton, ClicksOutsideTheTabOutlineMissTheButton)
         EXPECT_EQ(view.childAt(c.beyondTab), nullptr);
 
         // Real clicks through the window: only the one on the tab reports.
-        for (QPoint p : {c.cutAway, c.beyondTab})
+        for (QPoint p : { c.cutAway, c.beyondTab })
             QTest::mouseClick(view.windowHandle(), Qt::LeftButton, {}, p);
         EXPECT_TRUE(recorder.Take().empty()) << c.shape;
         QTest::mouseClick(view.windowHandle(), Qt::LeftButton, {}, c.inside);
-        EXPECT_EQ(recorder.Take(), (std::vector<PostedMessage>{{tavik::UM_EDGE_BUTTON, 2, 0}})) << c.shape;
+        EXPECT_EQ(recorder.Take(), (std::vector<PostedMessage> { { tavik::UM_EDGE_BUTTON, 2, 0 } })) << c.shape;
     }
 }
 
@@ -70,7 +70,7 @@ TEST(EdgeButton, PaintsBodyAndGripDotsInTheLockColours)
     EXPECT_EQ(image.pixelColor(3, 12), CRetractButtonDlg::kGrip);
     EXPECT_EQ(image.pixelColor(3, 51), CRetractButtonDlg::kGrip);
     EXPECT_EQ(image.pixelColor(6, 18), CRetractButtonDlg::kGrip);
-    EXPECT_EQ(image.pixelColor(6, 48), CRetractButtonDlg::kUnlockedBody);  // the inner row stops at 45
+    EXPECT_EQ(image.pixelColor(6, 48), CRetractButtonDlg::kUnlockedBody); // the inner row stops at 45
     EXPECT_EQ(image.pixelColor(3, 13), CRetractButtonDlg::kUnlockedBody);
 
     button.SetLockFlag(1);
@@ -81,7 +81,7 @@ TEST(EdgeButton, PaintsBodyAndGripDotsInTheLockColours)
 
 TEST(EdgeButton, AReleaseWhileLockedKeepsThePressForAfterUnlocking)
 {
-    tavik::test::RecordingWindow main;  // the button sits in the work view, a child of the main window
+    tavik::test::RecordingWindow main; // the button sits in the work view, a child of the main window
     QWidget view(&main);
     auto* button = new CRetractButtonDlg(&view);
     button->SetShape(CRetractButtonDlg::Horizontal);
@@ -90,15 +90,15 @@ TEST(EdgeButton, AReleaseWhileLockedKeepsThePressForAfterUnlocking)
     button->resize(96, 16);
 
     button->SetLockFlag(1);
-    SendMouse(*button, QEvent::MouseButtonPress, {20, 3});
-    SendMouse(*button, QEvent::MouseButtonRelease, {20, 3});
+    SendMouse(*button, QEvent::MouseButtonPress, { 20, 3 });
+    SendMouse(*button, QEvent::MouseButtonRelease, { 20, 3 });
     EXPECT_TRUE(main.Take().empty());
     EXPECT_EQ(button->Pressed(), 1);
 
     button->SetLockFlag(0);
-    SendMouse(*button, QEvent::MouseButtonRelease, {20, 3});  // no new press
-    EXPECT_EQ(main.Take(), (std::vector<PostedMessage>{{tavik::UM_EDGE_BUTTON, 1, 0}}));
+    SendMouse(*button, QEvent::MouseButtonRelease, { 20, 3 }); // no new press
+    EXPECT_EQ(main.Take(), (std::vector<PostedMessage> { { tavik::UM_EDGE_BUTTON, 1, 0 } }));
     EXPECT_EQ(button->Pressed(), 0);
-    SendMouse(*button, QEvent::MouseButtonRelease, {20, 3});
+    SendMouse(*button, QEvent::MouseButtonRelease, { 20, 3 });
     EXPECT_TRUE(main.Take().empty());
 }

@@ -186,16 +186,16 @@ TEST_F(RealTimeOutputDlgTest, EscAndEnterHideWithoutEndingACapture)
     chosenPath = PathIn("capture.txt");
     Find<QCheckBox>(Dlg::IDC_FILE_OUTPUT)->click();
     ASSERT_TRUE(dlg->IsCapturing());
-    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+    for (Qt::Key key : { Qt::Key_Escape, Qt::Key_Return }) {
         dlg->show();
         dlg->List()->setFocus();
         QTest::keyClick(dlg->List(), key);
         EXPECT_FALSE(dlg->isVisible()) << key;
         EXPECT_TRUE(dlg->IsCapturing()) << key;
     }
-    Report({0x02});  // hidden: no row, no line
+    Report({ 0x02 }); // hidden: no row, no line
     EXPECT_EQ(dlg->Model().Count(), 0);
-    EXPECT_EQ(ReadFile(chosenPath).size(), 60u);  // the header alone
+    EXPECT_EQ(ReadFile(chosenPath).size(), 60u); // the header alone
 }
 
 TEST_F(RealTimeOutputDlgTest, HookOutlivingTheWindowPostsNothing)

@@ -24,7 +24,9 @@ namespace tavik::test {
 class RecordingDialogs final : public UserDialogs {
 public:
     RecordingDialogs(std::vector<std::string>& messages, std::vector<std::string>& offered, std::string& answer)
-        : messages_(messages), offered_(offered), answer_(answer)
+        : messages_(messages)
+        , offered_(offered)
+        , answer_(answer)
     {
     }
     void ShowMessage(QWidget*, const QString& text) override { messages_.push_back(text.toStdString()); }
@@ -70,16 +72,16 @@ protected:
     static std::string ReadFile(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
     }
 
     RawReportHookSlot slot;
     std::unique_ptr<CRealTimeOutputDlg> dlg;
-    RowTime clock{9, 5, 3, 7};
+    RowTime clock { 9, 5, 3, 7 };
     std::string chosenPath;
     std::vector<std::string> chooserNames;
     std::vector<std::string> messages;
     QTemporaryDir dir;
 };
 
-}  // namespace tavik::test
+} // namespace tavik::test

@@ -26,17 +26,17 @@ TEST(Slider, EveryTrackbarRepaintShowsAndPostsThePosition)
     EXPECT_TRUE(slider.Number()->isReadOnly());
 
     slider.Trackbar()->setValue(12);
-    slider.grab();  // one repaint of the trackbar
+    slider.grab(); // one repaint of the trackbar
     EXPECT_EQ(slider.Number()->text(), "12");
-    EXPECT_EQ(owner.Take(), (std::vector<PostedMessage>{{M, tavik::CMD_LINE_WIDTH, 12}}));
+    EXPECT_EQ(owner.Take(), (std::vector<PostedMessage> { { M, tavik::CMD_LINE_WIDTH, 12 } }));
 
-    slider.grab();  // unchanged position, posted again
-    EXPECT_EQ(owner.Take(), (std::vector<PostedMessage>{{M, tavik::CMD_LINE_WIDTH, 12}}));
+    slider.grab(); // unchanged position, posted again
+    EXPECT_EQ(owner.Take(), (std::vector<PostedMessage> { { M, tavik::CMD_LINE_WIDTH, 12 } }));
 
     slider.Trackbar()->setValue(-4);
     slider.grab();
     EXPECT_EQ(slider.Number()->text(), "1");
-    EXPECT_EQ(owner.Take(), (std::vector<PostedMessage>{{M, tavik::CMD_LINE_WIDTH, 1}}));
+    EXPECT_EQ(owner.Take(), (std::vector<PostedMessage> { { M, tavik::CMD_LINE_WIDTH, 1 } }));
 }
 
 TEST(Slider, LosingActivationHidesIt)
@@ -49,10 +49,10 @@ TEST(Slider, LosingActivationHidesIt)
     QApplication::processEvents();
     slider.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&slider));
-    EXPECT_FALSE(owner.Take().empty());  // showing repainted the trackbar and re-posted
+    EXPECT_FALSE(owner.Take().empty()); // showing repainted the trackbar and re-posted
 
-    owner.activateWindow();  // a click on the main window
+    owner.activateWindow(); // a click on the main window
     ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == owner.windowHandle(); }));
     EXPECT_TRUE(slider.isHidden());
-    EXPECT_EQ(slider.Trackbar()->value(), 6);  // kept for the next showing
+    EXPECT_EQ(slider.Trackbar()->value(), 6); // kept for the next showing
 }

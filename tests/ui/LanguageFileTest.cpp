@@ -41,16 +41,16 @@ TEST(LanguageFile, LookupRules)
         const char* key;
         std::optional<std::string> expected;
     } const cases[] = {
-        {"MainDlg", "title", "First"},              // first key of the first section
-        {"MainDlg", "extra", std::nullopt},          // the second MainDlg is never searched
-        {"MainDlg", "Title", std::nullopt},          // names are case-sensitive
-        {"Menu", "clear", ""},                       // empty key: empty label
-        {"Menu", "exit", ""},                        // first child is a comment
-        {"Menu", "full", "Ful<l>"},                  // CDATA counts as text
-        {"Menu", "advance", ""},                     // first child is an element
-        {"Menu", "pressure_line", std::nullopt},     // missing key keeps the built-in text
-        {"Menu", "single_line", std::nullopt},       // "menu" is not "Menu"
-        {"WorkView", "tip", std::nullopt},           // missing section
+        { "MainDlg", "title", "First" }, // first key of the first section
+        { "MainDlg", "extra", std::nullopt }, // the second MainDlg is never searched
+        { "MainDlg", "Title", std::nullopt }, // names are case-sensitive
+        { "Menu", "clear", "" }, // empty key: empty label
+        { "Menu", "exit", "" }, // first child is a comment
+        { "Menu", "full", "Ful<l>" }, // CDATA counts as text
+        { "Menu", "advance", "" }, // first child is an element
+        { "Menu", "pressure_line", std::nullopt }, // missing key keeps the built-in text
+        { "Menu", "single_line", std::nullopt }, // "menu" is not "Menu"
+        { "WorkView", "tip", std::nullopt }, // missing section
     };
     for (const Case& c : cases)
         EXPECT_EQ(Lookup(lang, c.section, c.key), c.expected) << c.section << "/" << c.key;
@@ -76,8 +76,7 @@ TEST(LanguageFile, TextLimitIs511Bytes)
     for (int i = 0; i < 171; ++i)
         chinese += "字";
     LanguageFile lang;
-    ASSERT_TRUE(lang.LoadLanguageText("<r><S><a>" + fits + "</a><b>" + tooLong + "</b><c>" + chinese +
-                                      "</c></S></r>"));
+    ASSERT_TRUE(lang.LoadLanguageText("<r><S><a>" + fits + "</a><b>" + tooLong + "</b><c>" + chinese + "</c></S></r>"));
     EXPECT_EQ(Lookup(lang, "S", "a"), fits);
     EXPECT_EQ(Lookup(lang, "S", "b"), "");
     EXPECT_EQ(Lookup(lang, "S", "c"), "");
@@ -85,7 +84,7 @@ TEST(LanguageFile, TextLimitIs511Bytes)
 
 TEST(LanguageFile, ChineseTitleWithAndWithoutByteOrderMark)
 {
-    for (const std::string& prefix : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    for (const std::string& prefix : { std::string(), std::string("\xEF\xBB\xBF") }) {
         LanguageFile lang;
         ASSERT_TRUE(lang.LoadLanguageText(prefix + "<语言><MainDlg><title>数位板测试</title></MainDlg></语言>"));
         const auto title = Lookup(lang, "MainDlg", "title");
@@ -114,16 +113,16 @@ TEST(LanguageFile, MalformedAndHostileFilesLoadNothing)
 <!DOCTYPE r [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]>
 <r><MainDlg><title>&b;</title></MainDlg></r>)";
     const std::string cases[] = {
-        "",                                                   // empty
-        "\xEF\xBB\xBF",                                          // a byte order mark only
-        "just text",                                          // no root element
-        "<!-- only a comment -->",                            // no root element
-        "<r><MainDlg><title>x</MainDlg></r>",                 // mismatched tags
-        "<r><MainDlg><title>\xC3\x28</title></MainDlg></r>",  // invalid UTF-8
-        "<r><MainDlg><title>\xED\xA0\x80</title></MainDlg></r>",  // encoded surrogate
-        deep,                                                 // deep nesting
-        laughs,                                               // entity expansion
-        "<r>" + std::string(LanguageFile::kMaxFileBytes, ' ') + "</r>",  // too large
+        "", // empty
+        "\xEF\xBB\xBF", // a byte order mark only
+        "just text", // no root element
+        "<!-- only a comment -->", // no root element
+        "<r><MainDlg><title>x</MainDlg></r>", // mismatched tags
+        "<r><MainDlg><title>\xC3\x28</title></MainDlg></r>", // invalid UTF-8
+        "<r><MainDlg><title>\xED\xA0\x80</title></MainDlg></r>", // encoded surrogate
+        deep, // deep nesting
+        laughs, // entity expansion
+        "<r>" + std::string(LanguageFile::kMaxFileBytes, ' ') + "</r>", // too large
     };
     for (const std::string& text : cases) {
         LanguageFile lang;
@@ -151,7 +150,7 @@ TEST(LanguageFile, LoadsFromAFileAndRejectsAHugeOne)
     {
         std::ofstream out(huge);
         out << "<r>";
-        out << std::string(10 << 20, ' ');  // 10 MB
+        out << std::string(10 << 20, ' '); // 10 MB
         out << "</r>";
     }
     LanguageFile lang;
@@ -161,8 +160,8 @@ TEST(LanguageFile, LoadsFromAFileAndRejectsAHugeOne)
     EXPECT_FALSE(lang.IsLoaded());
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik
 
 namespace tavik {
 namespace {
@@ -175,12 +174,12 @@ TEST(LanguageFile, ShippedChineseSampleCoversEveryKey)
     LanguageFile lang;
     ASSERT_TRUE(lang.LoadLanguageFile(source.toStdString() + "/resources/lang_zh.xml"));
     const std::pair<const char*, std::vector<const char*>> sections[] = {
-        {"MainDlg", {"title"}},
-        {"Menu", {"full", "single_line", "pressure_line", "clear", "exit", "advance"}},
-        {"WorkView",
-         {"tip", "now_pre", "attribute", "value", "device", "vid", "pid", "firmware_version", "date", "max_pre"}},
-        {"StatePanel", {"pk", "vk", "wheel", "pen"}},
-        {"ToolBar", {"title", "clear", "menu", "state"}},
+        { "MainDlg", { "title" } },
+        { "Menu", { "full", "single_line", "pressure_line", "clear", "exit", "advance" } },
+        { "WorkView",
+            { "tip", "now_pre", "attribute", "value", "device", "vid", "pid", "firmware_version", "date", "max_pre" } },
+        { "StatePanel", { "pk", "vk", "wheel", "pen" } },
+        { "ToolBar", { "title", "clear", "menu", "state" } },
     };
     for (const auto& [section, keys] : sections) {
         ASSERT_NE(lang.SelectSection(section), nullptr) << section;
@@ -192,5 +191,5 @@ TEST(LanguageFile, ShippedChineseSampleCoversEveryKey)
     }
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

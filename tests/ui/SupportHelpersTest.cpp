@@ -14,14 +14,14 @@ TEST(SupportHelpers, GetExeDirectory)
         bool ok;
         const char* directory;
     } const cases[] = {
-        {"C:\\Tools\\Tavik\\tavik.exe", true, "C:\\Tools\\Tavik"},
-        {"/opt/tavik/bin/tavik", true, "/opt/tavik/bin"},
-        {"C:\\Tools/Tavik\\bin/tavik", true, "C:\\Tools/Tavik\\bin"},  // the later separator counts
-        {"C:/a\\tavik", true, "C:/a"},
-        {"/tavik", false, ""},    // separator at position 0
-        {"C\\tavik", false, ""},  // separator at position 1
-        {"tavik", false, ""},     // none
-        {"", false, ""},
+        { "C:\\Tools\\Tavik\\tavik.exe", true, "C:\\Tools\\Tavik" },
+        { "/opt/tavik/bin/tavik", true, "/opt/tavik/bin" },
+        { "C:\\Tools/Tavik\\bin/tavik", true, "C:\\Tools/Tavik\\bin" }, // the later separator counts
+        { "C:/a\\tavik", true, "C:/a" },
+        { "/tavik", false, "" }, // separator at position 0
+        { "C\\tavik", false, "" }, // separator at position 1
+        { "tavik", false, "" }, // none
+        { "", false, "" },
     };
     for (const Case& c : cases) {
         std::string directory = "stale";
@@ -36,7 +36,7 @@ TEST(SupportHelpers, GetExeDirectory)
 
 class ScriptedChooser : public UserDialogs {
 public:
-    void ShowMessage(QWidget*, const QString&) override {}
+    void ShowMessage(QWidget*, const QString&) override { }
     std::optional<QColor> ChooseColour(QWidget*, const QColor&) override { return std::nullopt; }
     std::optional<QString> ChooseFileName(const QString& initialName) override
     {
@@ -52,7 +52,7 @@ TEST(SupportHelpers, ChooseFile)
     ScriptedChooser chooser;
     std::string output = "untouched";
 
-    EXPECT_FALSE(ChooseFile(chooser, output, "output.txt"));  // cancelled
+    EXPECT_FALSE(ChooseFile(chooser, output, "output.txt")); // cancelled
     EXPECT_EQ(output, "untouched");
     EXPECT_EQ(chooser.offered, "output.txt");
 
@@ -75,9 +75,9 @@ TEST(SupportHelpers, Utf8ToWide)
     EXPECT_TRUE(Utf8ToWide("").isNull());
     EXPECT_EQ(Utf8ToWide("Line1"), "Line1");
     EXPECT_EQ(Utf8ToWide("清除"), QString::fromUtf16(u"清除"));
-    EXPECT_EQ(Utf8ToWide("\xF0\x9F\x96\x8A").size(), 2);  // one character outside the BMP
+    EXPECT_EQ(Utf8ToWide("\xF0\x9F\x96\x8A").size(), 2); // one character outside the BMP
     EXPECT_EQ(Utf8ToWide("a\xC3("), QString::fromUtf16(u"a\uFFFD("));
 }
 
-}  // namespace
-}  // namespace tavik
+} // namespace
+} // namespace tavik

@@ -16,10 +16,10 @@ TEST(DeviceRowFormat, LimitsShowDecimalAndUpperCaseHex)
         const char* coordinate;
     };
     const Case cases[] = {
-        {8191, "  8191   0X1FFF", "  8191  0X1FFF"},
-        {0, "     0   0X0000", "     0  0X0000"},
-        {0x12345, " 74565   0X12345", " 74565  0X12345"},
-        {12345678, "12345678   0XBC614E", "12345678  0XBC614E"},
+        { 8191, "  8191   0X1FFF", "  8191  0X1FFF" },
+        { 0, "     0   0X0000", "     0  0X0000" },
+        { 0x12345, " 74565   0X12345", " 74565  0X12345" },
+        { 12345678, "12345678   0XBC614E", "12345678  0XBC614E" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatMaxPressureText(c.value), c.pressure);
@@ -50,24 +50,29 @@ TEST_F(WorkViewTest, DeviceRowsShowTheRecordAndTheRemoval)
     view->ShowDeviceInfo(info);
 
     const std::pair<int, const char*> shown[] = {
-        {IDC_DEVICE_NAME, "Pen Tablet X"},          {IDC_VENDOR_ID, "6C1E"},
-        {IDC_PRODUCT_ID, "0101"},                   {IDC_FIRMWARE_VERSION, "V1.2.3"},
-        {IDC_DATE, "2023-05-06"},                   {IDC_MAX_PRESSURE, "  8191   0X1FFF"},
-        {IDC_MAX_X, " 32767  0X7FFF"},              {IDC_MAX_Y, " 20000  0X4E20"},
-        {IDC_SERIAL_NUMBER, "SN123"},               {IDC_PEN_ID, "0"},
+        { IDC_DEVICE_NAME, "Pen Tablet X" },
+        { IDC_VENDOR_ID, "6C1E" },
+        { IDC_PRODUCT_ID, "0101" },
+        { IDC_FIRMWARE_VERSION, "V1.2.3" },
+        { IDC_DATE, "2023-05-06" },
+        { IDC_MAX_PRESSURE, "  8191   0X1FFF" },
+        { IDC_MAX_X, " 32767  0X7FFF" },
+        { IDC_MAX_Y, " 20000  0X4E20" },
+        { IDC_SERIAL_NUMBER, "SN123" },
+        { IDC_PEN_ID, "0" },
     };
     for (const auto& [id, text] : shown)
         EXPECT_EQ(Text(id), QString::fromUtf8(text)) << id;
     EXPECT_EQ(view->DisplayedDevice().GetProductName(), "Pen Tablet X");
     EXPECT_FALSE(view->Control(IDC_MAX_X)->isVisible()) << "kept up to date but hidden";
 
-    view->ShowDeviceInfo(TabletInfo{});
-    for (int id : {IDC_DEVICE_NAME, IDC_VENDOR_ID, IDC_PRODUCT_ID, IDC_FIRMWARE_VERSION, IDC_DATE, IDC_SERIAL_NUMBER})
+    view->ShowDeviceInfo(TabletInfo {});
+    for (int id : { IDC_DEVICE_NAME, IDC_VENDOR_ID, IDC_PRODUCT_ID, IDC_FIRMWARE_VERSION, IDC_DATE, IDC_SERIAL_NUMBER })
         EXPECT_EQ(Text(id), QString()) << id;
     EXPECT_EQ(Text(IDC_MAX_PRESSURE), QStringLiteral("     0   0X0000"));
 
     view->ResetDeviceInfo();
-    for (int id : {IDC_DEVICE_NAME, IDC_MAX_PRESSURE, IDC_MAX_Y, IDC_PEN_ID})
+    for (int id : { IDC_DEVICE_NAME, IDC_MAX_PRESSURE, IDC_MAX_Y, IDC_PEN_ID })
         EXPECT_EQ(Text(id), QStringLiteral("NULL")) << id;
     EXPECT_EQ(Text(IDC_FIRMWARE_VERSION), QString()) << "reset leaves the firmware row alone";
 }
@@ -75,7 +80,7 @@ TEST_F(WorkViewTest, DeviceRowsShowTheRecordAndTheRemoval)
 TEST_F(WorkViewTest, ShowPenIdChangesTheRowOnlyForADifferentId)
 {
     view->ResetDeviceInfo();
-    view->ShowPenId(0);  // "NULL" reads as 0
+    view->ShowPenId(0); // "NULL" reads as 0
     ProcessPosted();
     EXPECT_EQ(Text(IDC_PEN_ID), QStringLiteral("NULL"));
 
@@ -89,5 +94,5 @@ TEST_F(WorkViewTest, ShowPenIdChangesTheRowOnlyForADifferentId)
     EXPECT_EQ(Text(IDC_PEN_ID), QStringLiteral("-2"));
 }
 
-}  // namespace
-}  // namespace tavik::test
+} // namespace
+} // namespace tavik::test

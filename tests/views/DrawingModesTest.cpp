@@ -23,7 +23,7 @@ TEST_F(WorkViewTest, PressureLineWidthFollowsPressure)
         int pressure;
         int width;
     };
-    for (const Case& c : {Case{kMaxPressure, 6}, Case{kMaxPressure / 2, 3}}) {
+    for (const Case& c : { Case { kMaxPressure, 6 }, Case { kMaxPressure / 2, 3 } }) {
         view->Clear();
         view->OnPenEvent(PenEvent(PenDown, 300, 200, c.pressure));
         view->OnPenEvent(PenEvent(PenMove, 400, 200, c.pressure));
@@ -38,7 +38,7 @@ TEST_F(WorkViewTest, PressureLineWidthFollowsPressure)
 
 TEST_F(WorkViewTest, PressureZeroDrawsNothingButMovesTheStart)
 {
-    for (int mode : {DrawModeSingleLine, DrawModePressureLine, DrawModeDots}) {
+    for (int mode : { DrawModeSingleLine, DrawModePressureLine, DrawModeDots }) {
         view->SetDrawMode(mode);
         view->Clear();
         const QImage before = view->LayerCopy();
@@ -63,11 +63,11 @@ TEST_F(WorkViewTest, DotRadiusFollowsTheTable)
 {
     view->SetDrawMode(DrawModeDots);
     struct Case {
-        int pressure;  // of 1000, line width 6
+        int pressure; // of 1000, line width 6
         int radius;
     };
     // t = integer part of p / M * 6; radius (t + 2) / 2.
-    const Case cases[] = {{100, 1}, {200, 1}, {340, 2}, {500, 2}, {1000, 4}};
+    const Case cases[] = { { 100, 1 }, { 200, 1 }, { 340, 2 }, { 500, 2 }, { 1000, 4 } };
     for (const Case& c : cases) {
         EXPECT_EQ(DotRadius(static_cast<std::uint16_t>(c.pressure), kMaxPressure, 6), c.radius) << c.pressure;
         view->Clear();
@@ -88,7 +88,7 @@ TEST_F(WorkViewTest, RingModeDrawsOnlyTheOverlayAndTheBar)
     view->PinScreen(QSize(kWidth, kHeight), QPoint(1000, 500));
     const QImage before = view->LayerCopy();
     view->OnPenEvent(PenEvent(PenDown, 1300, 700, 400));
-    view->OnPenEvent(PenEvent(PenMove, 1300, 700, 400));  // first ring call: only remembers 400
+    view->OnPenEvent(PenEvent(PenMove, 1300, 700, 400)); // first ring call: only remembers 400
     view->OnPenEvent(PenEvent(PenMove, 1310, 710, 800));
     ProcessPosted();
     EXPECT_EQ(view->LayerCopy(), before);
@@ -100,5 +100,5 @@ TEST_F(WorkViewTest, RingModeDrawsOnlyTheOverlayAndTheBar)
     EXPECT_FALSE(view->Ring().isVisible());
 }
 
-}  // namespace
-}  // namespace tavik::test
+} // namespace
+} // namespace tavik::test

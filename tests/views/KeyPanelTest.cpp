@@ -33,7 +33,7 @@ bool Reddish(QColor c)
     return c.red() > c.green() + 60 && c.red() > c.blue() + 60;
 }
 
-}  // namespace
+} // namespace
 
 TEST(KeyPanel, KeyMasksLightTheirLabelsInBitOrder)
 {
@@ -41,14 +41,14 @@ TEST(KeyPanel, KeyMasksLightTheirLabelsInBitOrder)
     struct Step {
         std::uint32_t mask;
         int state;
-        std::vector<int> held;  // slots 0..23 expected at 1 afterwards
+        std::vector<int> held; // slots 0..23 expected at 1 afterwards
     };
     const std::vector<Step> steps = {
-        {0x00000001u | 0x00000100u | 0x00080000u, 1, {0, 8, 19}},  // K1, K9 (id 1025), K20
-        {0x00000100u, 0, {0, 19}},                                 // releasing only K9
-        {0x00F00000u, 1, {0, 19, 20, 21, 22, 23}},                 // bits 20..23 stored, nothing shown
-        {0xFF000000u, 1, {0, 19, 20, 21, 22, 23}},                 // bits above 23 ignored
-        {0xFFFFFFFFu, 0, {}},                                      // release of every bit
+        { 0x00000001u | 0x00000100u | 0x00080000u, 1, { 0, 8, 19 } }, // K1, K9 (id 1025), K20
+        { 0x00000100u, 0, { 0, 19 } }, // releasing only K9
+        { 0x00F00000u, 1, { 0, 19, 20, 21, 22, 23 } }, // bits 20..23 stored, nothing shown
+        { 0xFF000000u, 1, { 0, 19, 20, 21, 22, 23 } }, // bits above 23 ignored
+        { 0xFFFFFFFFu, 0, {} }, // release of every bit
     };
     for (const Step& step : steps) {
         panel.SetKeyStates(static_cast<int>(step.mask), step.state);
@@ -75,9 +75,17 @@ TEST(KeyPanel, PenButtonValuesColourTheBarrelButtons)
         QColor b1, b2, b3;
     };
     const std::vector<Case> cases = {
-        {0, grey, grey, grey},    {1, grey, grey, grey},    {2, key, grey, grey},     {3, contact, grey, grey},
-        {4, grey, key, grey},     {5, grey, contact, grey}, {6, grey, grey, grey},    {8, grey, grey, key},
-        {9, grey, grey, contact}, {3, contact, grey, grey}, {0, grey, grey, grey},
+        { 0, grey, grey, grey },
+        { 1, grey, grey, grey },
+        { 2, key, grey, grey },
+        { 3, contact, grey, grey },
+        { 4, grey, key, grey },
+        { 5, grey, contact, grey },
+        { 6, grey, grey, grey },
+        { 8, grey, grey, key },
+        { 9, grey, grey, contact },
+        { 3, contact, grey, grey },
+        { 0, grey, grey, grey },
     };
     CKeyPanelDlg panel;
     for (const Case& c : cases) {
@@ -134,7 +142,7 @@ struct MetaCallCounter : QObject {
         return false;
     }
 };
-}  // namespace
+} // namespace
 
 TEST(KeyPanel, SettersFromAnotherThreadReachTheWidgetsThroughOneQueuedCall)
 {
@@ -158,14 +166,14 @@ TEST(KeyPanel, SettersFromAnotherThreadReachTheWidgetsThroughOneQueuedCall)
         panel.SetPenButtons(2);
         panel.ShowReportRate(133);
     }).join();
-    EXPECT_EQ(TextOf(panel, CKeyPanelDlg::IDC_VIRTUAL_KEY), "0");  // nothing touched off its thread
+    EXPECT_EQ(TextOf(panel, CKeyPanelDlg::IDC_VIRTUAL_KEY), "0"); // nothing touched off its thread
     QApplication::processEvents();
     EXPECT_EQ(counter.calls, 1);
     EXPECT_EQ(TextOf(panel, CKeyPanelDlg::IDC_VIRTUAL_KEY), "65535");
     EXPECT_EQ(TextOf(panel, CKeyPanelDlg::IDC_WHEEL_TOTAL), "2");
     EXPECT_EQ(TextOf(panel, CKeyPanelDlg::IDC_PEN_VALUE), "2");
     EXPECT_EQ(TextOf(panel, CKeyPanelDlg::IDC_RATE), "133 ps/s");
-    EXPECT_FALSE(panel.findChild<QLabel*>("1024")->isVisibleTo(&panel));  // updated, still hidden
+    EXPECT_FALSE(panel.findChild<QLabel*>("1024")->isVisibleTo(&panel)); // updated, still hidden
     EXPECT_EQ(FillOf(panel, 1011), CKeyPanelDlg::kKeyGreen);
     EXPECT_EQ(FillOf(panel, CKeyPanelDlg::IDC_B1), CKeyPanelDlg::kKeyGreen);
 }

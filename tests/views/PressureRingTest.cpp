@@ -52,7 +52,7 @@ TEST(PressureRing, RedrawsOnlyAboveFivePercentAndOnChange)
 {
     CPressureRingDlg ring;
     ring.UpdateRing(300, 1000, kBlue, 1.0f, 400, 300);
-    ring.UpdateRing(500, 1000, kBlue, 1.0f, 400, 300);  // radius 63
+    ring.UpdateRing(500, 1000, kBlue, 1.0f, 400, 300); // radius 63
     ProcessPosted();
     const QImage drawn = ring.Surface();
     ASSERT_TRUE(Opaque(drawn, 128 + 63, 128));
@@ -64,11 +64,11 @@ TEST(PressureRing, RedrawsOnlyAboveFivePercentAndOnChange)
     };
     // Of 8191: 409 is at most 5 %, 410 above.
     const Case cases[] = {
-        {4096, 600, true},
-        {4096, 650, false},  // same pressure: the ring stays where it was
-        {409, 620, false},
-        {410, 640, true},
-        {410, 700, false},
+        { 4096, 600, true },
+        { 4096, 650, false }, // same pressure: the ring stays where it was
+        { 409, 620, false },
+        { 410, 640, true },
+        { 410, 700, false },
     };
     QPoint lastPos = ring.pos();
     for (const Case& c : cases) {
@@ -80,7 +80,7 @@ TEST(PressureRing, RedrawsOnlyAboveFivePercentAndOnChange)
     }
     EXPECT_EQ(ring.LastDrawnPressure(), 410u);
 
-    ring.UpdateRing(700, 0, kBlue, 1.0f, 100, 100);  // no maximum: changes nothing
+    ring.UpdateRing(700, 0, kBlue, 1.0f, 100, 100); // no maximum: changes nothing
     ProcessPosted();
     EXPECT_EQ(ring.pos(), lastPos);
     EXPECT_EQ(ring.LastDrawnPressure(), 410u);
@@ -90,5 +90,5 @@ TEST(PressureRing, RedrawsOnlyAboveFivePercentAndOnChange)
     EXPECT_FALSE(ring.isVisible());
 }
 
-}  // namespace
-}  // namespace tavik::test
+} // namespace
+} // namespace tavik::test

@@ -16,7 +16,7 @@ TEST_F(WorkViewTest, FirstMoveDrawsSegmentFromPenDownPointInPenColour)
     view->SetPenColour(QColor(0, 128, 0));
     view->OnPenEvent(PenEvent(PenMove, 400, 300, 400));
     const QImage image = Grab();
-    for (int x : {300, 350, 399})
+    for (int x : { 300, 350, 399 })
         EXPECT_TRUE(IsColour(image.pixel(x, 300), 0, 128, 0)) << x;
     EXPECT_TRUE(IsColour(image.pixel(350, 302), 255, 255, 255));
 
@@ -44,8 +44,8 @@ TEST_F(WorkViewTest, PointsOnRightOrBottomEdgeAreOutsideTheCanvas)
         QPoint to;
         bool draws;
     };
-    const Case cases[] = {
-        {{kWidth, 200}, false}, {{300, kHeight}, false}, {{kWidth - 1, 200}, true}, {{300, kHeight - 1}, true}};
+    const Case cases[] = { { { kWidth, 200 }, false }, { { 300, kHeight }, false }, { { kWidth - 1, 200 }, true },
+        { { 300, kHeight - 1 }, true } };
     for (const Case& c : cases) {
         view->Clear();
         const QImage before = view->LayerCopy();
@@ -59,9 +59,9 @@ TEST_F(WorkViewTest, PointsOnRightOrBottomEdgeAreOutsideTheCanvas)
 
 TEST_F(WorkViewTest, OutsidePointIsRememberedClampedAndStartsTheReEntrySegment)
 {
-    view->PinScreen(QSize(kWidth, kHeight), QPoint(100, 0));  // canvas starts 100 px right of the screen edge
-    view->OnPenEvent(PenEvent(PenDown, 50, 200, 500));        // canvas x -50: outside, remembered as 0
-    view->OnPenEvent(PenEvent(PenMove, 160, 200, 500));       // canvas x 60
+    view->PinScreen(QSize(kWidth, kHeight), QPoint(100, 0)); // canvas starts 100 px right of the screen edge
+    view->OnPenEvent(PenEvent(PenDown, 50, 200, 500)); // canvas x -50: outside, remembered as 0
+    view->OnPenEvent(PenEvent(PenMove, 160, 200, 500)); // canvas x 60
     const QImage image = Grab();
     EXPECT_TRUE(IsColour(image.pixel(0, 200), 255, 0, 0));
     EXPECT_TRUE(IsColour(image.pixel(30, 200), 255, 0, 0));
@@ -69,7 +69,7 @@ TEST_F(WorkViewTest, OutsidePointIsRememberedClampedAndStartsTheReEntrySegment)
 
 TEST_F(WorkViewTest, UnfilledDeviceRecordDrawsNothing)
 {
-    view->ShowDeviceInfo(TabletInfo{});
+    view->ShowDeviceInfo(TabletInfo {});
     const QImage before = view->LayerCopy();
     view->OnPenEvent(PenEvent(PenDown, 300, 200, 500));
     view->OnPenEvent(PenEvent(PenMove, 310, 200, 500));
@@ -106,7 +106,8 @@ TEST_F(WorkViewTest, ValueTextsChangeAtMostOncePer30Milliseconds)
         const char* shown;
     };
     // The first event always passes: the text clock starts at 0.
-    const Step steps[] = {{0, 50, "  50"}, {30, 60, "  50"}, {1, 70, "  70"}, {31, 80, "  80"}, {10, 90, "  80"}};
+    const Step steps[]
+        = { { 0, 50, "  50" }, { 30, 60, "  50" }, { 1, 70, "  70" }, { 31, 80, "  80" }, { 10, 90, "  80" } };
     for (const Step& s : steps) {
         now += s.advance;
         view->OnPenEvent(PenEvent(Hover, 1234, 56, s.pressure));
@@ -128,5 +129,5 @@ TEST_F(WorkViewTest, ValueUpdateForAnotherControlChangesNothing)
     EXPECT_EQ(Text(IDC_Y_VALUE), QStringLiteral("  77"));
 }
 
-}  // namespace
-}  // namespace tavik::test
+} // namespace
+} // namespace tavik::test

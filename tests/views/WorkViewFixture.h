@@ -72,4 +72,4 @@ protected:
     std::uint32_t now = 100000;
 };
 
-}  // namespace tavik::test
+} // namespace tavik::test

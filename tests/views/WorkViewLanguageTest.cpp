@@ -22,5 +22,5 @@ TEST(WorkViewLanguage, SectionKeysReplaceLabelsAndMissingKeysKeepTemplateTexts)
     EXPECT_EQ(view.Control(IDC_DEVICE_LABEL)->text(), QStringLiteral("Device"));
 }
 
-}  // namespace
-}  // namespace tavik::test
+} // namespace
+} // namespace tavik::test

@@ -50,7 +50,10 @@ bool FakeDeviceState::WaitForReadCalls(int count, int timeoutMs) const
 
 class FakeHidDevice final : public HidDevice {
 public:
-    explicit FakeHidDevice(std::shared_ptr<FakeDeviceState> state) : state_(std::move(state)) {}
+    explicit FakeHidDevice(std::shared_ptr<FakeDeviceState> state)
+        : state_(std::move(state))
+    {
+    }
 
     bool GetAttributes(HidAttributes& attributes) override
     {
@@ -75,27 +78,26 @@ public:
         ++s.readCalls_;
         s.changed_.notify_all();
         if (interrupted_)
-            return {IoStatus::Cancelled, 0};
+            return { IoStatus::Cancelled, 0 };
         if (s.failReads)
-            return {IoStatus::Failed, 0};
+            return { IoStatus::Failed, 0 };
         const auto generation = s.cancelGeneration_;
-        const bool woke = s.changed_.wait_until(lock, Clock::now() + std::chrono::milliseconds(timeoutMs), [&] {
-            return !s.pending_.empty() || interrupted_ || s.cancelGeneration_ != generation || s.failReads;
-        });
+        const bool woke = s.changed_.wait_until(lock, Clock::now() + std::chrono::milliseconds(timeoutMs),
+            [&] { return !s.pending_.empty() || interrupted_ || s.cancelGeneration_ != generation || s.failReads; });
         if (interrupted_ || s.cancelGeneration_ != generation)
-            return {IoStatus::Cancelled, 0};
+            return { IoStatus::Cancelled, 0 };
         if (s.failReads)
-            return {IoStatus::Failed, 0};
+            return { IoStatus::Failed, 0 };
         if (!woke) {
             ++s.timeouts_;
-            return {IoStatus::TimedOut, 0};
+            return { IoStatus::TimedOut, 0 };
         }
         std::vector<std::uint8_t> report = std::move(s.pending_.front());
         s.pending_.pop_front();
         const std::size_t n = std::min(report.size(), buffer.size());
         std::copy_n(report.begin(), n, buffer.begin());
-        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), std::uint8_t{0});
-        return {IoStatus::Ok, buffer.size()};
+        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), std::uint8_t { 0 });
+        return { IoStatus::Ok, buffer.size() };
     }
 
     IoStatus Write(std::span<const std::uint8_t> report, int timeoutMs) override
@@ -107,7 +109,7 @@ public:
         if (s.writeDelayMs > timeoutMs) {
             const auto generation = s.cancelGeneration_;
             s.changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                [&] { return interrupted_ || s.cancelGeneration_ != generation; });
+                [&] { return interrupted_ || s.cancelGeneration_ != generation; });
             return interrupted_ || s.cancelGeneration_ != generation ? IoStatus::Cancelled : IoStatus::TimedOut;
         }
         s.writes_.emplace_back(report.begin(), report.end());
@@ -146,14 +148,14 @@ public:
 
 private:
     std::shared_ptr<FakeDeviceState> state_;
-    bool interrupted_ = false;  // guarded by state_->mutex_
+    bool interrupted_ = false; // guarded by state_->mutex_
 };
 
 std::shared_ptr<FakeDeviceState> FakeHidPlatform::AddInterface(const std::string& hardwareId, const std::string& path)
 {
     auto state = std::make_shared<FakeDeviceState>();
     std::lock_guard lock(mutex_);
-    entries_.push_back({{hardwareId, path}, state, false});
+    entries_.push_back({ { hardwareId, path }, state, false });
     return state;
 }
 
@@ -206,4 +208,4 @@ std::unique_ptr<HotPlugMonitor> FakeHidPlatform::OpenHotPlugMonitor()
     return monitors_.Open();
 }
 
-}  // namespace tavik
+} // namespace tavik

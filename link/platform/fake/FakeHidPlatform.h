@@ -19,13 +19,13 @@ namespace tavik {
 // The state of one fake device, shared between the test and every open handle.
 class FakeDeviceState {
 public:
-    HidAttributes attributes{0x6C1E, 0x0001, 0x0100};
-    HidCaps caps{12, 16, 0};
+    HidAttributes attributes { 0x6C1E, 0x0001, 0x0100 };
+    HidCaps caps { 12, 16, 0 };
     bool failAttributes = false;
     bool failCaps = false;
-    bool failReads = false;       // reads fail at once, as after an unplug
-    int writeDelayMs = 0;         // writes complete after this long
-    std::map<int, std::vector<std::uint8_t>> strings;  // index -> raw descriptor bytes
+    bool failReads = false; // reads fail at once, as after an unplug
+    int writeDelayMs = 0; // writes complete after this long
+    std::map<int, std::vector<std::uint8_t>> strings; // index -> raw descriptor bytes
 
     void FeedReport(std::vector<std::uint8_t> report);
     std::vector<std::vector<std::uint8_t>> Writes() const;
@@ -73,4 +73,4 @@ private:
     int openCalls_ = 0;
 };
 
-}  // namespace tavik
+} // namespace tavik

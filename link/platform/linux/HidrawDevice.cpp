@@ -22,15 +22,21 @@ IoWaiter::Clock::time_point DeadlineAfter(int timeoutMs)
 IoStatus StatusOf(IoWaiter::Result r)
 {
     switch (r) {
-    case IoWaiter::Result::TimedOut: return IoStatus::TimedOut;
-    case IoWaiter::Result::Cancelled: return IoStatus::Cancelled;
-    default: return IoStatus::Failed;
+    case IoWaiter::Result::TimedOut:
+        return IoStatus::TimedOut;
+    case IoWaiter::Result::Cancelled:
+        return IoStatus::Cancelled;
+    default:
+        return IoStatus::Failed;
     }
 }
 
-}  // namespace
+} // namespace
 
-HidrawDevice::HidrawDevice(HidrawDeviceSetup setup) : setup_(std::move(setup)) {}
+HidrawDevice::HidrawDevice(HidrawDeviceSetup setup)
+    : setup_(std::move(setup))
+{
+}
 
 bool HidrawDevice::GetAttributes(HidAttributes& attributes)
 {
@@ -47,7 +53,7 @@ bool HidrawDevice::GetCaps(HidCaps& caps)
 ReadResult HidrawDevice::Read(std::span<std::uint8_t> buffer, int timeoutMs)
 {
     if (!waiter_.Valid())
-        return {IoStatus::Failed, 0};
+        return { IoStatus::Failed, 0 };
     // hidraw leaves out the report-id byte when the device numbers no reports;
     // Windows puts a 0 there, and everything above expects that layout.
     const std::size_t offset = setup_.numberedReports || buffer.empty() ? 0 : 1;
@@ -56,21 +62,21 @@ ReadResult HidrawDevice::Read(std::span<std::uint8_t> buffer, int timeoutMs)
         short revents = 0;
         const auto waited = waiter_.Wait(setup_.fd.Get(), POLLIN, deadline, revents);
         if (waited != IoWaiter::Result::Ready)
-            return {StatusOf(waited), 0};
+            return { StatusOf(waited), 0 };
         if (!(revents & POLLIN))
-            return {IoStatus::Failed, 0};  // hung up or errored with nothing left to read
+            return { IoStatus::Failed, 0 }; // hung up or errored with nothing left to read
 
         const ssize_t n = ::read(setup_.fd.Get(), buffer.data() + offset, buffer.size() - offset);
         if (n > 0) {
             if (offset)
                 buffer[0] = 0;
-            std::fill(buffer.begin() + offset + static_cast<std::size_t>(n), buffer.end(), std::uint8_t{0});
-            return {IoStatus::Ok, buffer.size()};
+            std::fill(buffer.begin() + offset + static_cast<std::size_t>(n), buffer.end(), std::uint8_t { 0 });
+            return { IoStatus::Ok, buffer.size() };
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         // End of file (the peer is gone), ENODEV, EIO, ...: the device is unusable.
-        return {IoStatus::Failed, 0};
+        return { IoStatus::Failed, 0 };
     }
 }
 
@@ -109,9 +115,9 @@ bool HidrawDevice::GetIndexedString(int index, std::span<std::uint8_t> buffer)
 {
     if (!setup_.strings || !setup_.usbDevice || index < 0 || index > 255)
         return false;
-    std::array<std::uint8_t, 255> raw{};
-    const int n = setup_.strings->ReadStringDescriptor(*setup_.usbDevice, static_cast<std::uint8_t>(index),
-                                                       kLanguageEnglishUs, raw);
+    std::array<std::uint8_t, 255> raw {};
+    const int n = setup_.strings->ReadStringDescriptor(
+        *setup_.usbDevice, static_cast<std::uint8_t>(index), kLanguageEnglishUs, raw);
     if (n < 2 || raw[1] != kStringDescriptorType)
         return false;
     // The descriptor's own length, when sane, ends the text; the header is not part of it.
@@ -121,4 +127,4 @@ bool HidrawDevice::GetIndexedString(int index, std::span<std::uint8_t> buffer)
     return true;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -39,4 +39,4 @@ private:
     IoWaiter waiter_;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -95,7 +95,7 @@ std::optional<std::uint16_t> HexAfter(std::string_view path, std::string_view lo
 
 constexpr unsigned kMaxNode = 999999;
 
-}  // namespace
+} // namespace
 
 bool ParseHidDeviceName(std::string_view name, std::uint16_t& bus, std::uint16_t& vendorId, std::uint16_t& productId)
 {
@@ -105,8 +105,8 @@ bool ParseHidDeviceName(std::string_view name, std::uint16_t& bus, std::uint16_t
     for (char c : name.substr(15))
         if (HexDigit(c) < 0)
             return false;
-    return ParseHex4(name.substr(0, 4), bus) && ParseHex4(name.substr(5, 4), vendorId) &&
-           ParseHex4(name.substr(10, 4), productId);
+    return ParseHex4(name.substr(0, 4), bus) && ParseHex4(name.substr(5, 4), vendorId)
+        && ParseHex4(name.substr(10, 4), productId);
 }
 
 std::optional<unsigned> ParseUsbInterfaceName(std::string_view name)
@@ -153,8 +153,8 @@ std::optional<HidrawDevpathInfo> ParseHidrawDevpath(std::string_view devpath)
 std::string MakeInterfacePath(const HidrawDevpathInfo& info)
 {
     char text[64];
-    int n = std::snprintf(text, sizeof text, "/dev/hidraw%u#vid_%04x&pid_%04x", info.node, info.vendorId,
-                          info.productId);
+    int n
+        = std::snprintf(text, sizeof text, "/dev/hidraw%u#vid_%04x&pid_%04x", info.node, info.vendorId, info.productId);
     if (info.usbInterface)
         std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "&mi_%02x", *info.usbInterface);
     return text;
@@ -190,4 +190,4 @@ std::optional<std::uint16_t> PathProductId(std::string_view path)
     return HexAfter(path, "pid_");
 }
 
-}  // namespace tavik
+} // namespace tavik

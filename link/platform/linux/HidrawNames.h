@@ -21,11 +21,11 @@ inline constexpr std::uint16_t kHidBusUsb = 0x0003;
 // What a kernel device path such as
 // "/devices/.../usb1/1-1/1-1:1.2/0003:6C1E:0201.0005/hidraw/hidraw3" tells.
 struct HidrawDevpathInfo {
-    unsigned node = 0;              // N of hidrawN
-    std::uint16_t bus = 0;          // HID bus type: 0003 USB, 0005 Bluetooth, 0018 I2C
+    unsigned node = 0; // N of hidrawN
+    std::uint16_t bus = 0; // HID bus type: 0003 USB, 0005 Bluetooth, 0018 I2C
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
-    std::optional<unsigned> usbInterface;  // from the "<bus>-<port>:<config>.<interface>" segment
+    std::optional<unsigned> usbInterface; // from the "<bus>-<port>:<config>.<interface>" segment
 };
 
 // nullopt unless the path ends in ".../<bus>:<vid>:<pid>.<seq>/hidraw/hidraw<N>".
@@ -48,4 +48,4 @@ std::optional<unsigned> HidrawNodeOfPath(std::string_view path);
 std::optional<std::uint16_t> PathVendorId(std::string_view path);
 std::optional<std::uint16_t> PathProductId(std::string_view path);
 
-}  // namespace tavik
+} // namespace tavik

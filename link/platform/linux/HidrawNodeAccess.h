@@ -29,7 +29,10 @@ public:
 // The real nodes under `devRoot` (normally /dev).
 class SystemHidrawNodeAccess final : public HidrawNodeAccess {
 public:
-    explicit SystemHidrawNodeAccess(std::filesystem::path devRoot = "/dev") : devRoot_(std::move(devRoot)) {}
+    explicit SystemHidrawNodeAccess(std::filesystem::path devRoot = "/dev")
+        : devRoot_(std::move(devRoot))
+    {
+    }
 
     UniqueFd OpenNode(unsigned node, int& error) override;
     bool RawInfo(int fd, std::uint32_t& bus, HidAttributes& attributes) override;
@@ -39,4 +42,4 @@ private:
     std::filesystem::path devRoot_;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -8,7 +8,10 @@
 
 namespace tavik {
 
-IoWaiter::IoWaiter() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+IoWaiter::IoWaiter()
+    : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
 
 IoWaiter::Result IoWaiter::Wait(int fd, short events, Clock::time_point deadline, short& revents)
 {
@@ -25,7 +28,7 @@ IoWaiter::Result IoWaiter::Wait(int fd, short events, Clock::time_point deadline
     Result result = Result::Failed;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd fds[2] = {{fd, events, 0}, {wake_.Get(), POLLIN, 0}};
+        pollfd fds[2] = { { fd, events, 0 }, { wake_.Get(), POLLIN, 0 } };
         const int n = ::poll(fds, 2, left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0);
         if (n < 0 && errno == EINTR)
             continue;
@@ -73,7 +76,7 @@ void IoWaiter::CancelPending()
 {
     std::lock_guard lock(mutex_);
     if (pending_ == 0)
-        return;  // nothing pending: a later wait must not see this cancel
+        return; // nothing pending: a later wait must not see this cancel
     ++generation_;
     targeted_ = pending_;
     Arm();
@@ -97,9 +100,8 @@ void IoWaiter::Arm()
 void IoWaiter::Disarm()
 {
     std::uint64_t count = 0;
-    while (::read(wake_.Get(), &count, sizeof count) == sizeof count) {
-    }
+    while (::read(wake_.Get(), &count, sizeof count) == sizeof count) { }
     armed_ = false;
 }
 
-}  // namespace tavik
+} // namespace tavik

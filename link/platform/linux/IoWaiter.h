@@ -30,16 +30,16 @@ public:
     void Interrupt();
 
 private:
-    void Arm();     // under mutex_
-    void Disarm();  // under mutex_
+    void Arm(); // under mutex_
+    void Disarm(); // under mutex_
 
     UniqueFd wake_;
     mutable std::mutex mutex_;
-    std::uint64_t generation_ = 0;  // bumped by every CancelPending that found waiters
-    int pending_ = 0;               // waits in progress
-    int targeted_ = 0;              // of those, the ones a cancel has ended
-    bool armed_ = false;            // the eventfd is readable
+    std::uint64_t generation_ = 0; // bumped by every CancelPending that found waiters
+    int pending_ = 0; // waits in progress
+    int targeted_ = 0; // of those, the ones a cancel has ended
+    bool armed_ = false; // the eventfd is readable
     bool interrupted_ = false;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -13,7 +13,10 @@ namespace {
 constexpr unsigned kControlTimeoutMs = 1000;
 }
 
-LibusbStringReader::LibusbStringReader(std::filesystem::path usbDevRoot) : usbDevRoot_(std::move(usbDevRoot)) {}
+LibusbStringReader::LibusbStringReader(std::filesystem::path usbDevRoot)
+    : usbDevRoot_(std::move(usbDevRoot))
+{
+}
 
 LibusbStringReader::~LibusbStringReader()
 {
@@ -21,8 +24,8 @@ LibusbStringReader::~LibusbStringReader()
         libusb_exit(context_);
 }
 
-int LibusbStringReader::ReadStringDescriptor(const UsbDeviceAddress& device, std::uint8_t index,
-                                             std::uint16_t language, std::span<std::uint8_t> out)
+int LibusbStringReader::ReadStringDescriptor(
+    const UsbDeviceAddress& device, std::uint8_t index, std::uint16_t language, std::span<std::uint8_t> out)
 {
     std::lock_guard lock(mutex_);
     if (!context_ && !initFailed_) {
@@ -45,10 +48,10 @@ int LibusbStringReader::ReadStringDescriptor(const UsbDeviceAddress& device, std
         return -1;
     const int length = out.size() > 255 ? 255 : static_cast<int>(out.size());
     const int n = libusb_control_transfer(handle, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
-                                          static_cast<std::uint16_t>((LIBUSB_DT_STRING << 8) | index), language,
-                                          out.data(), static_cast<std::uint16_t>(length), kControlTimeoutMs);
-    libusb_close(handle);  // the wrapped descriptor stays ours; fd closes it
+        static_cast<std::uint16_t>((LIBUSB_DT_STRING << 8) | index), language, out.data(),
+        static_cast<std::uint16_t>(length), kControlTimeoutMs);
+    libusb_close(handle); // the wrapped descriptor stays ours; fd closes it
     return n;
 }
 
-}  // namespace tavik
+} // namespace tavik

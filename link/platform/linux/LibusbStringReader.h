@@ -19,13 +19,13 @@ public:
     LibusbStringReader& operator=(const LibusbStringReader&) = delete;
 
     int ReadStringDescriptor(const UsbDeviceAddress& device, std::uint8_t index, std::uint16_t language,
-                             std::span<std::uint8_t> out) override;
+        std::span<std::uint8_t> out) override;
 
 private:
     std::filesystem::path usbDevRoot_;
     std::mutex mutex_;
-    libusb_context* context_ = nullptr;  // created on first use, released by the destructor
+    libusb_context* context_ = nullptr; // created on first use, released by the destructor
     bool initFailed_ = false;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -20,10 +20,11 @@ bool IsTabletVendor(std::uint16_t vendorId)
     return vendorId == 0x6C1E || vendorId == 0x5543;
 }
 
-}  // namespace
+} // namespace
 
 LinuxHidPlatform::LinuxHidPlatform(LinuxHidPlatformOptions options)
-    : options_(std::move(options)), tree_(options_.sysfsRoot)
+    : options_(std::move(options))
+    , tree_(options_.sysfsRoot)
 {
     if (!options_.nodes)
         options_.nodes = std::make_shared<SystemHidrawNodeAccess>();
@@ -39,7 +40,7 @@ std::vector<HidInterfaceInfo> LinuxHidPlatform::EnumerateInterfaces()
 {
     std::vector<HidInterfaceInfo> result;
     for (auto& entry : tree_.Enumerate())
-        result.push_back({std::move(entry.hardwareId), std::move(entry.path)});
+        result.push_back({ std::move(entry.hardwareId), std::move(entry.path) });
     return result;
 }
 
@@ -64,8 +65,8 @@ std::unique_ptr<HidDevice> LinuxHidPlatform::Open(const std::string& path)
     if (!options_.nodes->RawInfo(setup.fd.Get(), bus, setup.attributes))
         return nullptr;
     // Node numbers are reused: a path from before an unplug may name another device now.
-    if ((pathVendor && *pathVendor != setup.attributes.vendorId) ||
-        (pathProduct && *pathProduct != setup.attributes.productId))
+    if ((pathVendor && *pathVendor != setup.attributes.vendorId)
+        || (pathProduct && *pathProduct != setup.attributes.productId))
         return nullptr;
 
     std::vector<std::uint8_t> descriptor;
@@ -77,8 +78,8 @@ std::unique_ptr<HidDevice> LinuxHidPlatform::Open(const std::string& path)
     setup.caps = summary->caps;
     setup.numberedReports = summary->numberedReports;
 
-    if (const auto entry = tree_.Lookup(*node); entry && entry->info.vendorId == setup.attributes.vendorId &&
-                                                entry->info.productId == setup.attributes.productId) {
+    if (const auto entry = tree_.Lookup(*node); entry && entry->info.vendorId == setup.attributes.vendorId
+        && entry->info.productId == setup.attributes.productId) {
         setup.attributes.versionNumber = entry->revision.value_or(0);
         setup.usbDevice = entry->usbDevice;
     }
@@ -110,4 +111,4 @@ void LinuxHidPlatform::ReportNoPermission(unsigned node, int error)
                           << " into /etc/udev/rules.d/ and plug the tablet in again" << std::endl;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -23,11 +23,11 @@ inline constexpr const char* kUdevRulesFile = "70-tavik.rules";
 
 struct LinuxHidPlatformOptions {
     std::filesystem::path sysfsRoot = "/sys";
-    std::shared_ptr<HidrawNodeAccess> nodes;     // default: the real /dev nodes
-    std::shared_ptr<UsbStringReader> strings;    // default: libusb on /dev/bus/usb
-    std::function<UniqueFd()> openUeventSocket;  // default: the kernel's uevent broadcast
-    bool ueventsFromKernelOnly = true;           // drop datagrams the kernel did not send
-    std::ostream* diagnostics = nullptr;         // default: std::cerr
+    std::shared_ptr<HidrawNodeAccess> nodes; // default: the real /dev nodes
+    std::shared_ptr<UsbStringReader> strings; // default: libusb on /dev/bus/usb
+    std::function<UniqueFd()> openUeventSocket; // default: the kernel's uevent broadcast
+    bool ueventsFromKernelOnly = true; // drop datagrams the kernel did not send
+    std::ostream* diagnostics = nullptr; // default: std::cerr
 };
 
 class LinuxHidPlatform final : public HidPlatform {
@@ -44,8 +44,8 @@ private:
     LinuxHidPlatformOptions options_;
     SysfsHidrawTree tree_;
     std::mutex mutex_;
-    std::set<unsigned> permissionReported_;  // nodes already named on stderr
+    std::set<unsigned> permissionReported_; // nodes already named on stderr
     bool hotPlugReported_ = false;
 };
 
-}  // namespace tavik
+} // namespace tavik

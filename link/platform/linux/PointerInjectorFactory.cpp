@@ -20,4 +20,4 @@ std::unique_ptr<PointerInjector> CreatePointerInjector(const PointerInjectorOpti
     return nullptr;
 }
 
-}  // namespace tavik
+} // namespace tavik

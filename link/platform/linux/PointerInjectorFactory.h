@@ -12,12 +12,12 @@ namespace tavik {
 
 struct PointerInjectorOptions {
     std::string uinputPath = "/dev/uinput";
-    const char* display = nullptr;        // as XOpenDisplay takes it; nullptr: $DISPLAY
-    std::ostream* diagnostics = nullptr;  // default: std::cerr
+    const char* display = nullptr; // as XOpenDisplay takes it; nullptr: $DISPLAY
+    std::ostream* diagnostics = nullptr; // default: std::cerr
 };
 
 // nullptr when neither way works; one line on the diagnostics stream then says
 // that emulation stays off and why.
 std::unique_ptr<PointerInjector> CreatePointerInjector(const PointerInjectorOptions& options = {});
 
-}  // namespace tavik
+} // namespace tavik

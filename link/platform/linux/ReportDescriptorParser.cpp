@@ -12,7 +12,7 @@ namespace {
 // The same limits the kernel's HID parser applies, so a descriptor the kernel
 // accepted is never refused here.
 constexpr std::uint32_t kMaxReportSizeBits = 256;
-constexpr std::uint32_t kMaxReportCount = 12288;  // usages per main item
+constexpr std::uint32_t kMaxReportCount = 12288; // usages per main item
 constexpr std::size_t kMaxReportBytes = 16384 - 1;
 constexpr std::size_t kGlobalStackDepth = 4;
 constexpr int kMaxCollectionDepth = 64;
@@ -30,7 +30,7 @@ struct GlobalState {
 // Bits declared so far per report kind and report id.
 using BitTally = std::array<std::array<std::uint64_t, 256>, 3>;
 
-}  // namespace
+} // namespace
 
 std::optional<ReportDescriptorSummary> ParseReportDescriptor(std::span<const std::uint8_t> d)
 {
@@ -39,12 +39,12 @@ std::optional<ReportDescriptorSummary> ParseReportDescriptor(std::span<const std
     int depth = 0;
     bool numbered = false;
     auto tally = std::make_unique<BitTally>();
-    std::array<bool, 3> kindSeen{};
+    std::array<bool, 3> kindSeen {};
 
     std::size_t pos = 0;
     while (pos < d.size()) {
         const std::uint8_t prefix = d[pos++];
-        if (prefix == 0xFE) {  // long item: size byte, tag byte, data; carries nothing counted here
+        if (prefix == 0xFE) { // long item: size byte, tag byte, data; carries nothing counted here
             if (d.size() - pos < 2)
                 return std::nullopt;
             const std::size_t size = d[pos];
@@ -99,9 +99,15 @@ std::optional<ReportDescriptorSummary> ParseReportDescriptor(std::span<const std
         } else if (type == Main) {
             int kind = -1;
             switch (tag) {
-            case Input: kind = 0; break;
-            case Output: kind = 1; break;
-            case Feature: kind = 2; break;
+            case Input:
+                kind = 0;
+                break;
+            case Output:
+                kind = 1;
+                break;
+            case Feature:
+                kind = 2;
+                break;
             case Collection:
                 if (++depth > kMaxCollectionDepth)
                     return std::nullopt;
@@ -126,7 +132,7 @@ std::optional<ReportDescriptorSummary> ParseReportDescriptor(std::span<const std
     if (depth != 0)
         return std::nullopt;
 
-    std::array<std::uint16_t, 3> lengths{};
+    std::array<std::uint16_t, 3> lengths {};
     for (std::size_t kind = 0; kind < 3; ++kind) {
         if (!kindSeen[kind])
             continue;
@@ -136,9 +142,9 @@ std::optional<ReportDescriptorSummary> ParseReportDescriptor(std::span<const std
         lengths[kind] = static_cast<std::uint16_t>((longest + 7) / 8 + 1);
     }
     ReportDescriptorSummary summary;
-    summary.caps = {lengths[0], lengths[1], lengths[2]};
+    summary.caps = { lengths[0], lengths[1], lengths[2] };
     summary.numberedReports = numbered;
     return summary;
 }
 
-}  // namespace tavik
+} // namespace tavik

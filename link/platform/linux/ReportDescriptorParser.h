@@ -15,7 +15,7 @@ namespace tavik {
 
 struct ReportDescriptorSummary {
     HidCaps caps;
-    bool numberedReports = false;  // the descriptor declares Report ID items
+    bool numberedReports = false; // the descriptor declares Report ID items
 };
 
 // nullopt for a malformed or hostile descriptor (truncated item, report size
@@ -24,4 +24,4 @@ struct ReportDescriptorSummary {
 // Never reads outside `descriptor`.
 std::optional<ReportDescriptorSummary> ParseReportDescriptor(std::span<const std::uint8_t> descriptor);
 
-}  // namespace tavik
+} // namespace tavik

@@ -24,7 +24,7 @@ std::optional<unsigned> ReadNumber(const fs::path& file, int base)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<HidrawNodeEntry> SysfsHidrawTree::Lookup(unsigned node) const
 {
@@ -53,7 +53,7 @@ std::optional<HidrawNodeEntry> SysfsHidrawTree::Lookup(unsigned node) const
         const auto bus = ReadNumber(usbDevice / "busnum", 10);
         const auto dev = ReadNumber(usbDevice / "devnum", 10);
         if (bus && dev)
-            entry.usbDevice = UsbDeviceAddress{*bus, *dev};
+            entry.usbDevice = UsbDeviceAddress { *bus, *dev };
     }
     entry.hardwareId = MakeHardwareId(entry.info, entry.revision);
     entry.path = MakeInterfacePath(entry.info);
@@ -84,4 +84,4 @@ std::vector<HidrawNodeEntry> SysfsHidrawTree::Enumerate() const
     return entries;
 }
 
-}  // namespace tavik
+} // namespace tavik

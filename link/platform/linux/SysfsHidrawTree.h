@@ -17,13 +17,16 @@ struct HidrawNodeEntry {
     HidrawDevpathInfo info;
     std::string hardwareId;
     std::string path;
-    std::optional<std::uint16_t> revision;  // bcdDevice of the USB device
+    std::optional<std::uint16_t> revision; // bcdDevice of the USB device
     std::optional<UsbDeviceAddress> usbDevice;
 };
 
 class SysfsHidrawTree {
 public:
-    explicit SysfsHidrawTree(std::filesystem::path sysfsRoot = "/sys") : root_(std::move(sysfsRoot)) {}
+    explicit SysfsHidrawTree(std::filesystem::path sysfsRoot = "/sys")
+        : root_(std::move(sysfsRoot))
+    {
+    }
 
     // Every node whose device path can be read, by ascending node number.
     std::vector<HidrawNodeEntry> Enumerate() const;
@@ -34,4 +37,4 @@ private:
     std::filesystem::path root_;
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -19,7 +19,7 @@ UniqueFd SystemHidrawNodeAccess::OpenNode(unsigned node, int& error)
 
 bool SystemHidrawNodeAccess::RawInfo(int fd, std::uint32_t& bus, HidAttributes& attributes)
 {
-    hidraw_devinfo info{};
+    hidraw_devinfo info {};
     if (::ioctl(fd, HIDIOCGRAWINFO, &info) < 0)
         return false;
     bus = info.bustype;
@@ -33,7 +33,7 @@ bool SystemHidrawNodeAccess::ReportDescriptor(int fd, std::vector<std::uint8_t>&
     int size = 0;
     if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0 || size < 0 || size > HID_MAX_DESCRIPTOR_SIZE)
         return false;
-    hidraw_report_descriptor raw{};
+    hidraw_report_descriptor raw {};
     raw.size = static_cast<std::uint32_t>(size);
     if (::ioctl(fd, HIDIOCGRDESC, &raw) < 0)
         return false;
@@ -41,4 +41,4 @@ bool SystemHidrawNodeAccess::ReportDescriptor(int fd, std::vector<std::uint8_t>&
     return true;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -17,7 +17,9 @@ constexpr unsigned kKernelUeventGroup = 1;
 }
 
 UeventMonitor::UeventMonitor(UniqueFd socket, bool kernelOnly)
-    : socket_(std::move(socket)), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), kernelOnly_(kernelOnly)
+    : socket_(std::move(socket))
+    , wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    , kernelOnly_(kernelOnly)
 {
     socketDead_ = !socket_.Valid();
 }
@@ -26,7 +28,7 @@ std::optional<HotPlugNotice> UeventMonitor::WaitNotice()
 {
     std::array<char, 8192> buffer;
     for (;;) {
-        pollfd fds[2] = {{wake_.Get(), POLLIN, 0}, {socketDead_ ? -1 : socket_.Get(), POLLIN, 0}};
+        pollfd fds[2] = { { wake_.Get(), POLLIN, 0 }, { socketDead_ ? -1 : socket_.Get(), POLLIN, 0 } };
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -39,13 +41,13 @@ std::optional<HotPlugNotice> UeventMonitor::WaitNotice()
         }
         if (!(fds[1].revents & POLLIN)) {
             if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))
-                socketDead_ = true;  // nothing more can arrive; wait for Wake alone
+                socketDead_ = true; // nothing more can arrive; wait for Wake alone
             continue;
         }
 
-        sockaddr_nl sender{};
-        iovec iov{buffer.data(), buffer.size()};
-        msghdr msg{};
+        sockaddr_nl sender {};
+        iovec iov { buffer.data(), buffer.size() };
+        msghdr msg {};
         msg.msg_name = &sender;
         msg.msg_namelen = sizeof sender;
         msg.msg_iov = &iov;
@@ -58,14 +60,14 @@ std::optional<HotPlugNotice> UeventMonitor::WaitNotice()
             continue;
         }
         if (n == 0) {
-            socketDead_ = true;  // the writing end of a socket pair closed
+            socketDead_ = true; // the writing end of a socket pair closed
             continue;
         }
         if (msg.msg_flags & MSG_TRUNC)
             continue;
         if (kernelOnly_ && (msg.msg_namelen != sizeof sender || sender.nl_pid != 0))
             continue;
-        if (auto notice = ParseUevent({buffer.data(), static_cast<std::size_t>(n)}))
+        if (auto notice = ParseUevent({ buffer.data(), static_cast<std::size_t>(n) }))
             return notice;
     }
 }
@@ -84,7 +86,7 @@ UniqueFd OpenKernelUeventSocket()
     // A burst of devices (a hub plugged in) must not overrun the queue.
     const int size = 1 << 20;
     ::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    sockaddr_nl address{};
+    sockaddr_nl address {};
     address.nl_family = AF_NETLINK;
     address.nl_groups = kKernelUeventGroup;
     if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0)
@@ -92,4 +94,4 @@ UniqueFd OpenKernelUeventSocket()
     return fd;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -25,4 +25,4 @@ private:
 // The kernel's uevent broadcast, or an invalid descriptor when it cannot be had.
 UniqueFd OpenKernelUeventSocket();
 
-}  // namespace tavik
+} // namespace tavik

@@ -49,4 +49,4 @@ std::optional<HotPlugNotice> ParseUevent(std::span<const char> message)
     return notice;
 }
 
-}  // namespace tavik
+} // namespace tavik

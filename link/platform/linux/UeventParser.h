@@ -14,4 +14,4 @@ namespace tavik {
 // nullopt for anything but a well-formed hidraw add or remove. Reads only `message`.
 std::optional<HotPlugNotice> ParseUevent(std::span<const char> message);
 
-}  // namespace tavik
+} // namespace tavik

@@ -16,8 +16,7 @@ namespace {
 constexpr int kAbsoluteMax = 65535;
 }
 
-std::unique_ptr<UinputPointerInjector> UinputPointerInjector::Create(const std::string& uinputPath,
-                                                                     std::string& error)
+std::unique_ptr<UinputPointerInjector> UinputPointerInjector::Create(const std::string& uinputPath, std::string& error)
 {
     UniqueFd fd(::open(uinputPath.c_str(), O_RDWR | O_CLOEXEC));
     if (!fd.Valid()) {
@@ -30,7 +29,7 @@ std::unique_ptr<UinputPointerInjector> UinputPointerInjector::Create(const std::
         return nullptr;
     }
     libevdev_set_name(device, "Tavik pen cursor");
-    input_absinfo axis{};
+    input_absinfo axis {};
     axis.minimum = 0;
     axis.maximum = kAbsoluteMax;
     libevdev_enable_event_code(device, EV_ABS, ABS_X, &axis);
@@ -49,7 +48,9 @@ std::unique_ptr<UinputPointerInjector> UinputPointerInjector::Create(const std::
 }
 
 UinputPointerInjector::UinputPointerInjector(libevdev* device, libevdev_uinput* uinput, int fd)
-    : device_(device), uinput_(uinput), fd_(fd)
+    : device_(device)
+    , uinput_(uinput)
+    , fd_(fd)
 {
 }
 
@@ -80,4 +81,4 @@ std::string UinputPointerInjector::DeviceNode() const
     return node ? node : "";
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -30,7 +30,7 @@ private:
     std::mutex mutex_;
     libevdev* device_;
     libevdev_uinput* uinput_;
-    int fd_;  // the /dev/uinput descriptor, closed with the device
+    int fd_; // the /dev/uinput descriptor, closed with the device
 };
 
-}  // namespace tavik
+} // namespace tavik

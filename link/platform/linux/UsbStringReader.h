@@ -18,8 +18,9 @@ public:
     // GET_DESCRIPTOR(string, index, language). Returns the number of bytes of the
     // whole descriptor (length and type bytes first) placed in `out`, or a
     // negative number when the device could not be opened or did not answer.
-    virtual int ReadStringDescriptor(const UsbDeviceAddress& device, std::uint8_t index, std::uint16_t language,
-                                     std::span<std::uint8_t> out) = 0;
+    virtual int ReadStringDescriptor(
+        const UsbDeviceAddress& device, std::uint8_t index, std::uint16_t language, std::span<std::uint8_t> out)
+        = 0;
 };
 
-}  // namespace tavik
+} // namespace tavik

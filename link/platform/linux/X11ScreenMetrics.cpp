@@ -27,4 +27,4 @@ int X11ScreenMetrics::Height() const
     return DisplayHeight(display_, DefaultScreen(display_));
 }
 
-}  // namespace tavik
+} // namespace tavik

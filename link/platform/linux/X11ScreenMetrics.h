@@ -20,10 +20,13 @@ public:
     int Height() const override;
 
 private:
-    explicit X11ScreenMetrics(_XDisplay* display) : display_(display) {}
+    explicit X11ScreenMetrics(_XDisplay* display)
+        : display_(display)
+    {
+    }
 
     mutable std::mutex mutex_;
-    _XDisplay* display_;  // owned; closed by the destructor
+    _XDisplay* display_; // owned; closed by the destructor
 };
 
-}  // namespace tavik
+} // namespace tavik

@@ -8,7 +8,7 @@ constexpr std::uint32_t kMove = tavik::PointerInput::Move;
 constexpr std::uint32_t kAbsolute = tavik::PointerInput::Absolute;
 constexpr std::uint32_t kLeftDown = tavik::PointerInput::LeftDown;
 constexpr std::uint32_t kLeftUp = tavik::PointerInput::LeftUp;
-}  // namespace
+} // namespace
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -27,7 +27,7 @@ int ToPixel(std::int32_t absolute, int extent)
     return static_cast<int>(std::min<long>((a * extent + kAbsoluteMax / 2) / kAbsoluteMax, extent - 1));
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<XTestPointerInjector> XTestPointerInjector::Create(const char* display, std::string& error)
 {
@@ -56,7 +56,7 @@ void XTestPointerInjector::Inject(const PointerInput& input)
     const int screen = DefaultScreen(display_);
     if ((input.flags & kMove) && (input.flags & kAbsolute))
         XTestFakeMotionEvent(display_, screen, ToPixel(input.dx, DisplayWidth(display_, screen)),
-                             ToPixel(input.dy, DisplayHeight(display_, screen)), CurrentTime);
+            ToPixel(input.dy, DisplayHeight(display_, screen)), CurrentTime);
     if (input.flags & kLeftDown)
         XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
     if (input.flags & kLeftUp)
@@ -66,4 +66,4 @@ void XTestPointerInjector::Inject(const PointerInput& input)
     XSync(display_, False);
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -22,10 +22,13 @@ public:
     void Inject(const PointerInput& input) override;
 
 private:
-    explicit XTestPointerInjector(_XDisplay* display) : display_(display) {}
+    explicit XTestPointerInjector(_XDisplay* display)
+        : display_(display)
+    {
+    }
 
     std::mutex mutex_;
-    _XDisplay* display_;  // owned; closed by the destructor
+    _XDisplay* display_; // owned; closed by the destructor
 };
 
-}  // namespace tavik
+} // namespace tavik

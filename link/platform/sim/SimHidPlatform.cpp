@@ -5,7 +5,9 @@
 namespace tavik {
 
 SimHidPlatform::SimHidPlatform(SimTabletConfig tablet, bool withKeypad)
-    : tablet_(std::make_shared<SimTablet>(tablet)), keypad_(std::make_shared<SimKeypad>()), keypadPresent_(withKeypad)
+    : tablet_(std::make_shared<SimTablet>(tablet))
+    , keypad_(std::make_shared<SimKeypad>())
+    , keypadPresent_(withKeypad)
 {
     keypad_->SetPlugged(withKeypad);
 }
@@ -41,9 +43,9 @@ std::vector<HidInterfaceInfo> SimHidPlatform::EnumerateInterfaces()
     const auto tabletPid = tablet_->Config().productId;
     if (tabletPresent_)
         for (int mi : TabletInterfaces())
-            result.push_back({HardwareId(tabletPid, mi), InterfacePath(tabletPid, mi)});
+            result.push_back({ HardwareId(tabletPid, mi), InterfacePath(tabletPid, mi) });
     if (keypadPresent_)
-        result.push_back({HardwareId(keypad_->Config().productId, 1), KeypadPath()});
+        result.push_back({ HardwareId(keypad_->Config().productId, 1), KeypadPath() });
     return result;
 }
 
@@ -68,7 +70,7 @@ std::unique_ptr<HotPlugMonitor> SimHidPlatform::OpenHotPlugMonitor()
 void SimHidPlatform::Raise(HotPlugChange change, const std::vector<std::string>& paths)
 {
     for (const auto& path : paths)
-        monitors_.Deliver({change, true, path});
+        monitors_.Deliver({ change, true, path });
 }
 
 void SimHidPlatform::PlugTablet()
@@ -81,7 +83,7 @@ void SimHidPlatform::PlugTablet()
     }
     tablet_->SetPlugged(true);
     const auto pid = tablet_->Config().productId;
-    Raise(HotPlugChange::Arrival, {InterfacePath(pid, 0), InterfacePath(pid, 1), InterfacePath(pid, 2)});
+    Raise(HotPlugChange::Arrival, { InterfacePath(pid, 0), InterfacePath(pid, 1), InterfacePath(pid, 2) });
 }
 
 void SimHidPlatform::UnplugTablet()
@@ -94,7 +96,7 @@ void SimHidPlatform::UnplugTablet()
     }
     tablet_->SetPlugged(false);
     const auto pid = tablet_->Config().productId;
-    Raise(HotPlugChange::Removal, {InterfacePath(pid, 0), InterfacePath(pid, 1), InterfacePath(pid, 2)});
+    Raise(HotPlugChange::Removal, { InterfacePath(pid, 0), InterfacePath(pid, 1), InterfacePath(pid, 2) });
 }
 
 void SimHidPlatform::PlugKeypad()
@@ -106,7 +108,7 @@ void SimHidPlatform::PlugKeypad()
         keypadPresent_ = true;
     }
     keypad_->SetPlugged(true);
-    Raise(HotPlugChange::Arrival, {KeypadPath()});
+    Raise(HotPlugChange::Arrival, { KeypadPath() });
 }
 
 void SimHidPlatform::UnplugKeypad()
@@ -118,7 +120,7 @@ void SimHidPlatform::UnplugKeypad()
         keypadPresent_ = false;
     }
     keypad_->SetPlugged(false);
-    Raise(HotPlugChange::Removal, {KeypadPath()});
+    Raise(HotPlugChange::Removal, { KeypadPath() });
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -38,7 +38,7 @@ public:
     std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() override;
 
 private:
-    std::vector<int> TabletInterfaces() const { return {0, 1, 2}; }
+    std::vector<int> TabletInterfaces() const { return { 0, 1, 2 }; }
     void Raise(HotPlugChange change, const std::vector<std::string>& paths);
 
     std::shared_ptr<SimTablet> tablet_;
@@ -49,4 +49,4 @@ private:
     HotPlugMonitorSet monitors_;
 };
 
-}  // namespace tavik
+} // namespace tavik

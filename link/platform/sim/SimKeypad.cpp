@@ -171,4 +171,4 @@ bool SimKeypadDevice::GetIndexedString(int, std::span<std::uint8_t>)
     return false;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -87,4 +87,4 @@ private:
     SimKeypad::Handle handle_;
 };
 
-}  // namespace tavik
+} // namespace tavik

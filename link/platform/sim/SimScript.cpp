@@ -137,4 +137,4 @@ std::vector<SimReport> BuildKeypadScript(std::size_t length)
     return script;
 }
 
-}  // namespace tavik
+} // namespace tavik

@@ -35,4 +35,4 @@ std::vector<SimReport> BuildTabletScript(const SimGeometry& geometry, std::size_
 // key pressed and released in turn, then the wheel three steps each way.
 std::vector<SimReport> BuildKeypadScript(std::size_t length);
 
-}  // namespace tavik
+} // namespace tavik

@@ -9,7 +9,7 @@ namespace {
 // A schedule further behind than this is restarted rather than caught up in a burst.
 constexpr auto kMaxLag = std::chrono::milliseconds(100);
 
-}  // namespace
+} // namespace
 
 std::vector<std::uint8_t> SimUtf16(const std::string& ascii)
 {
@@ -21,7 +21,8 @@ std::vector<std::uint8_t> SimUtf16(const std::string& ascii)
     return bytes;
 }
 
-SimTablet::SimTablet(SimTabletConfig config) : config_(config)
+SimTablet::SimTablet(SimTabletConfig config)
+    : config_(config)
 {
     config_.reportsPerSecond = std::clamp(config_.reportsPerSecond, 1, kMaxReportsPerSecond);
     script_ = BuildTabletScript(config_.geometry, config_.inputReportLength);
@@ -87,7 +88,7 @@ void SimTablet::EnableDepartureLog(std::size_t capacity)
     std::lock_guard lock(mutex_);
     departureCapacity_ = capacity;
     departures_.clear();
-    departures_.reserve(capacity);  // no allocation while streaming
+    departures_.reserve(capacity); // no allocation while streaming
 }
 
 std::vector<SimTablet::Clock::time_point> SimTablet::Departures() const
@@ -174,8 +175,8 @@ void SimTablet::Restart(Clock::time_point now)
 SimTablet::Clock::time_point SimTablet::NextDue() const
 {
     // Computed from the anchor, not accumulated, so the rate does not drift.
-    const auto offset = std::chrono::nanoseconds(static_cast<std::int64_t>(
-        slot_ * 1'000'000'000ull / static_cast<std::uint64_t>(config_.reportsPerSecond)));
+    const auto offset = std::chrono::nanoseconds(
+        static_cast<std::int64_t>(slot_ * 1'000'000'000ull / static_cast<std::uint64_t>(config_.reportsPerSecond)));
     return anchor_ + offset;
 }
 
@@ -185,11 +186,11 @@ SimReport SimTablet::NextReport()
     if (echoFits && config_.echoEvery > 0 && sinceEcho_ >= config_.echoEvery) {
         sinceEcho_ = 0;
         if (echoOutstanding_)
-            ++echoFaults_;  // the last request was never answered
+            ++echoFaults_; // the last request was never answered
         echoSequence_ = static_cast<std::uint8_t>(echoSequence_ == 0xFF ? 1 : echoSequence_ + 1);
         const std::uint8_t s = echoSequence_;
-        const std::uint8_t bytes[6] = {s, static_cast<std::uint8_t>(s ^ 0x5A), 0x00, 0x33,
-                                       static_cast<std::uint8_t>(s * 7), 0xA5};
+        const std::uint8_t bytes[6]
+            = { s, static_cast<std::uint8_t>(s ^ 0x5A), 0x00, 0x33, static_cast<std::uint8_t>(s * 7), 0xA5 };
         std::copy(std::begin(bytes), std::end(bytes), echoExpected_);
         echoOutstanding_ = true;
         ++echoRequests_;
@@ -214,9 +215,9 @@ ReadResult SimTablet::Read(Handle& handle, std::span<std::uint8_t> buffer, int t
     const auto cancelGeneration = cancelGeneration_;
     for (;;) {
         if (handle.interrupted || cancelGeneration_ != cancelGeneration)
-            return {IoStatus::Cancelled, 0};
+            return { IoStatus::Cancelled, 0 };
         if (!plugged_ || handle.plugGeneration != plugGeneration_)
-            return {IoStatus::Failed, 0};
+            return { IoStatus::Failed, 0 };
         auto now = Clock::now();
         if (handle.vendorInterface && Streaming()) {
             auto due = NextDue();
@@ -230,18 +231,18 @@ ReadResult SimTablet::Read(Handle& handle, std::span<std::uint8_t> buffer, int t
                 ++sent_;
                 const std::size_t n = std::min(report.size(), buffer.size());
                 std::copy_n(report.begin(), n, buffer.begin());
-                std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), std::uint8_t{0});
+                std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), std::uint8_t { 0 });
                 if (departures_.size() < departureCapacity_)
                     departures_.push_back(Clock::now());
-                return {IoStatus::Ok, buffer.size()};
+                return { IoStatus::Ok, buffer.size() };
             }
             if (now >= deadline)
-                return {IoStatus::TimedOut, 0};
+                return { IoStatus::TimedOut, 0 };
             changed_.wait_until(lock, std::min(due, deadline));
             continue;
         }
         if (now >= deadline)
-            return {IoStatus::TimedOut, 0};
+            return { IoStatus::TimedOut, 0 };
         changed_.wait_until(lock, deadline);
     }
 }
@@ -318,14 +319,14 @@ SimTabletDevice::SimTabletDevice(std::shared_ptr<SimTablet> tablet, bool vendorI
 
 bool SimTabletDevice::GetAttributes(HidAttributes& attributes)
 {
-    attributes = {0x6C1E, tablet_->Config().productId, 0x0100};
+    attributes = { 0x6C1E, tablet_->Config().productId, 0x0100 };
     return true;
 }
 
 bool SimTabletDevice::GetCaps(HidCaps& caps)
 {
     const auto& c = tablet_->Config();
-    caps = handle_.vendorInterface ? HidCaps{c.inputReportLength, c.outputReportLength, 0} : HidCaps{10, 0, 0};
+    caps = handle_.vendorInterface ? HidCaps { c.inputReportLength, c.outputReportLength, 0 } : HidCaps { 10, 0, 0 };
     return true;
 }
 
@@ -354,4 +355,4 @@ bool SimTabletDevice::GetIndexedString(int index, std::span<std::uint8_t> buffer
     return tablet_->GetIndexedString(handle_, index, buffer);
 }
 
-}  // namespace tavik
+} // namespace tavik

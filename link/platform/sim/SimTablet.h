@@ -23,9 +23,9 @@ struct SimTabletConfig {
     // 16 bytes to carry their six bytes, so they are sent only from 16 on.
     std::uint16_t inputReportLength = 12;
     std::uint16_t outputReportLength = 16;
-    int reportsPerSecond = 200;  // 1..8000
-    int echoEvery = 64;          // an echo request after this many script reports; 0: none
-    bool loop = true;            // start the script over when it ends
+    int reportsPerSecond = 200; // 1..8000
+    int echoEvery = 64; // an echo request after this many script reports; 0: none
+    bool loop = true; // start the script over when it ends
     SimGeometry geometry;
 };
 
@@ -71,8 +71,8 @@ private:
     // Handle side, called by SimTabletDevice.
     struct Handle {
         std::uint64_t plugGeneration = 0;
-        bool vendorInterface = true;  // the other interfaces never report
-        bool interrupted = false;     // guarded by mutex_
+        bool vendorInterface = true; // the other interfaces never report
+        bool interrupted = false; // guarded by mutex_
     };
     ReadResult Read(Handle& handle, std::span<std::uint8_t> buffer, int timeoutMs);
     IoStatus Write(Handle& handle, std::span<const std::uint8_t> report);
@@ -84,11 +84,11 @@ private:
     // Platform side.
     void SetPlugged(bool plugged);
 
-    bool Streaming() const;                     // under mutex_
-    Clock::time_point NextDue() const;          // under mutex_
-    void Restart(Clock::time_point now);        // under mutex_
-    SimReport NextReport();                     // under mutex_
-    void HandleCommand(std::span<const std::uint8_t> report);  // under mutex_
+    bool Streaming() const; // under mutex_
+    Clock::time_point NextDue() const; // under mutex_
+    void Restart(Clock::time_point now); // under mutex_
+    SimReport NextReport(); // under mutex_
+    void HandleCommand(std::span<const std::uint8_t> report); // under mutex_
 
     SimTabletConfig config_;
     std::map<int, std::vector<std::uint8_t>> strings_;
@@ -110,8 +110,8 @@ private:
     int echoRequests_ = 0;
     int echoAnswers_ = 0;
     int echoFaults_ = 0;
-    Clock::time_point anchor_{};
-    std::uint64_t slot_ = 0;  // reports due since anchor_
+    Clock::time_point anchor_ {};
+    std::uint64_t slot_ = 0; // reports due since anchor_
     std::uint64_t sent_ = 0;
     std::vector<SimReport> writes_;
     std::size_t departureCapacity_ = 0;
@@ -139,4 +139,4 @@ private:
 // UTF-16LE bytes of an ASCII text, as string descriptors carry it.
 std::vector<std::uint8_t> SimUtf16(const std::string& ascii);
 
-}  // namespace tavik
+} // namespace tavik
