@@ -309,13 +309,6 @@ void CTavikDlg::contextMenuEvent(QContextMenuEvent* e)
     e->accept();
 }
 
-void CTavikDlg::changeEvent(QEvent* e)
-{
-    QDialog::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && isFullScreen() && layout_)
-        layout_->OnEnteredFullScreen();
-}
-
 void CTavikDlg::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);

@@ -165,15 +165,6 @@ void MainLayout::OnFullScreen(std::intptr_t lParam)
     }
 }
 
-void MainLayout::OnEnteredFullScreen()
-{
-    if (panels_.toolBar == nullptr)
-        return;
-    QWidget* bar = panels_.toolBar->Widget();
-    if (bar->isVisible())
-        bar->raise();
-}
-
 void MainLayout::OnEdgeButton(std::intptr_t edgeCode)
 {
     if (edgeCode == EDGE_CODE_TOP)

@@ -39,7 +39,6 @@ public:
     void OnResize(QSize clientSize) override;
     void OnMove() override;
     void OnFullScreen(std::intptr_t lParam) override;
-    void OnEnteredFullScreen() override;
     void OnToggleMenuBar() override;
     void OnToggleKeyPanel() override;
     void OnToggleToolBar() override;

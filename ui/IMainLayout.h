@@ -25,9 +25,6 @@ public:
     virtual void OnMove() = 0;
 
     virtual void OnFullScreen(std::intptr_t lParam) = 0; // CMD_FULL_SCREEN
-    // The window manager has put the main window into full screen: a visible
-    // tool bar is raised above it again (some managers stack it below).
-    virtual void OnEnteredFullScreen() = 0;
     virtual void OnToggleMenuBar() = 0; // CMD_TOGGLE_MENU_BAR
     virtual void OnToggleKeyPanel() = 0; // CMD_TOGGLE_KEY_PANEL
     virtual void OnToggleToolBar() = 0; // CMD_TOGGLE_TOOL_BAR

@@ -41,43 +41,6 @@ bool FrameShows(QWidget* bar, int item, const QColor& colour)
     return false;
 }
 
-// The top-level X window (a window manager frame) that holds a window.
-::Window FrameOf(Display* display, ::Window window)
-{
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    for (;;) {
-        if (!XQueryTree(display, window, &root, &parent, &children, &count))
-            return 0;
-        if (children != nullptr)
-            XFree(children);
-        if (parent == root)
-            return window;
-        window = parent;
-    }
-}
-
-// Whether window a lies above window b in the X server's stacking order.
-bool StackedAbove(Display* display, ::Window a, ::Window b)
-{
-    const ::Window frameA = FrameOf(display, a);
-    const ::Window frameB = FrameOf(display, b);
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return false;
-    int indexA = -1, indexB = -1; // bottom first
-    for (unsigned i = 0; i < count; ++i) {
-        if (children[i] == frameA)
-            indexA = static_cast<int>(i);
-        if (children[i] == frameB)
-            indexB = static_cast<int>(i);
-    }
-    if (children != nullptr)
-        XFree(children);
-    return indexA >= 0 && indexB >= 0 && indexA > indexB;
-}
-
 class X11MainWindow : public MainWindowFixture {
 protected:
     void SetUp() override
@@ -138,35 +101,6 @@ TEST_F(X11MainWindow, RightClickReachesTheMenuBarAndTheAboutItemStaysReachable)
     EXPECT_EQ(menu->actions().last()->text(), QString::fromUtf8(CTavikDlg::kAboutText));
     input.Key(XK_Escape);
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, kWaitMs));
-}
-
-TEST_F(X11MainWindow, FullScreenKeepsTheToolBarAbove)
-{
-    CTavikDlg& window = OpenShown();
-    QWidget* toolBar = window.Panels().toolBar->Widget();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(toolBar, kWaitMs));
-    auto* bar = static_cast<CMainMenuDlg*>(window.Panels().menuBar);
-
-    // Full (item 1), clicked with the real pointer.
-    input.MoveTo(bar->mapToGlobal(QPoint(32, 36)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameShows(bar, 1, CMainMenuDlg::kHover); }, kWaitMs));
-    input.Press(1);
-    input.Release(1);
-    const QRect screen = window.screen()->geometry();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window.isFullScreen() && window.geometry() == screen && !bar->isVisible(); }, kWaitMs));
-
-    Display* display = XOpenDisplay(DisplayName().c_str());
-    ASSERT_NE(display, nullptr);
-    const auto toolBarAbove = [&] {
-        return toolBar->isVisible() && StackedAbove(display, toolBar->winId(), window.winId());
-    };
-    EXPECT_TRUE(QTest::qWaitFor(toolBarAbove, kWaitMs));
-    // The window manager has settled: the full-screen window is active, the tool bar still above.
-    QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, kWaitMs);
-    XSync(display, False);
-    EXPECT_TRUE(toolBarAbove());
-    XCloseDisplay(display);
 }
 
 // Owns a selection the way a compositing manager announces itself.
