@@ -157,11 +157,10 @@ TEST(X11PressureRing, WithoutACompositorTheScreenShowsOnlyTheRing)
     EXPECT_FALSE(mask.contains(QPoint(0, 128)));
 
     // What the X server shows: white inside and around the circle, the ring in blue.
-    const auto screenPixel = [&](QPoint at) {
-        return ring.screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
-    };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screenPixel(square.topLeft() + QPoint(1, 128)) == QColor(Qt::blue); },
-        kWaitMs));
+    const auto screenPixel
+        = [&](QPoint at) { return ring.screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0); };
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return screenPixel(square.topLeft() + QPoint(1, 128)) == QColor(Qt::blue); }, kWaitMs));
     for (const QPoint inside : { QPoint(10, 10), QPoint(128, 128), QPoint(250, 250) })
         EXPECT_EQ(screenPixel(square.topLeft() + inside), QColor(Qt::white)) << inside.x() << "," << inside.y();
 

@@ -50,8 +50,8 @@ bool ManagerRunning(Display* display)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-        &format, &count, &after, &data);
+    const int status = XGetWindowProperty(
+        display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
     if (data != nullptr)
         XFree(data);
     return status == Success && count == 1;
