@@ -1,5 +1,7 @@
 // tavik-decode: decodes saved tablet reports offline, one JSON object per event.
 
+#include "HidRecording.h"
+#include "RecordingDecode.h"
 #include "ReportDecoder.h"
 #include "ReportLineParser.h"
 
@@ -24,6 +26,12 @@ as hex bytes of two digits separated by blanks, in either case:
 Rows of Tavik's capture files are accepted too, in text form or CSV form
 (number, time, then the bytes as the last field); their header line and blank
 lines are skipped.
+
+Recordings in the Linux HID recording format ("D:", "R:", "N:", "P:", "I:",
+"E:" lines, as hid-recorder and tavik --record write them) are recognised by
+their content. Each event then starts with "t", the report's time in seconds,
+and, when the recording holds several devices, "device". Only the tablet's
+vendor interface is decoded; other devices are named on standard error.
 
 Decoder state (pen contact, held keys, wheel phase) carries from line to line.
 A report that yields no event prints nothing. An echo request that Tavik would
@@ -103,8 +111,11 @@ int main(int argc, char** argv)
 
     std::string line;
     long lineNumber = 0;
-    while (std::getline(*in, line)) {
-        ++lineNumber;
+    bool haveLine = tavik::ReadFirstMeaningfulLine(*in, line, lineNumber);
+    if (haveLine && tavik::LooksLikeHidRecording(line))
+        return tavik::DecodeRecording(*in, line, lineNumber, { length });
+    auto nextLine = [&] { return std::getline(*in, line) && ++lineNumber > 0; };
+    for (; haveLine; haveLine = nextLine()) {
         auto parsed = tavik::ParseReportLine(line);
         if (parsed.kind == tavik::LineKind::Invalid) {
             std::fflush(stdout);
