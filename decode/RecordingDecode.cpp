@@ -3,11 +3,11 @@
 #include "HidRecording.h"
 #include "RecordingInterface.h"
 #include "ReportDecoder.h"
+#include "ReportTimingStats.h"
 
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <set>
 
 namespace tavik {
 
@@ -18,8 +18,8 @@ std::string EventPrefix(std::int64_t timeUs, int device, bool withDevice)
 {
     char text[96];
     if (withDevice)
-        std::snprintf(text, sizeof text, "{\"t\":%lld.%06lld,\"device\":%d,", static_cast<long long>(timeUs / 1'000'000),
-            static_cast<long long>(timeUs % 1'000'000), device);
+        std::snprintf(text, sizeof text, "{\"t\":%lld.%06lld,\"device\":%d,",
+            static_cast<long long>(timeUs / 1'000'000), static_cast<long long>(timeUs % 1'000'000), device);
     else
         std::snprintf(text, sizeof text, "{\"t\":%lld.%06lld,", static_cast<long long>(timeUs / 1'000'000),
             static_cast<long long>(timeUs % 1'000'000));
@@ -29,10 +29,13 @@ std::string EventPrefix(std::int64_t timeUs, int device, bool withDevice)
 class EchoPrinter final : public DecoderSink {
 public:
     std::string prefix;
+    bool silent = false;
     void SendEcho(const std::array<std::uint8_t, 6>& b) override
     {
-        std::printf("%s\"echo\":\"%02X %02X %02X %02X %02X %02X\"}\n", prefix.c_str(), b[0], b[1], b[2], b[3], b[4],
-            b[5]);
+        if (silent)
+            return;
+        std::printf(
+            "%s\"echo\":\"%02X %02X %02X %02X %02X %02X\"}\n", prefix.c_str(), b[0], b[1], b[2], b[3], b[4], b[5]);
     }
     void OnPenQueued(const TabletEvent&) override { }
 };
@@ -84,33 +87,56 @@ int DecodeRecording(
     const bool withDevice = recording.devices.size() > 1;
 
     std::map<int, std::unique_ptr<DeviceDecoder>> decoders;
-    std::set<int> notDecoded;
     for (const auto& device : recording.devices) {
         if (IsTesterVendorInterface(device)) {
             decoders.emplace(device.index, std::make_unique<DeviceDecoder>());
-        } else {
-            notDecoded.insert(device.index);
+        } else if (!options.stats) {
             std::fprintf(stderr,
                 "tavik-decode: device %d (%s) is not the tablet's vendor interface; its reports are not decoded\n",
                 device.index, device.name.c_str());
         }
     }
 
+    int statsDevice = decoders.empty() ? (recording.devices.empty() ? 0 : recording.devices.front().index)
+                                       : decoders.begin()->first;
+    for (const auto& device : recording.devices)
+        if (decoders.count(device.index)) {
+            statsDevice = device.index;
+            break;
+        }
+    ReportTimingStats stats;
+
     std::vector<std::uint8_t> bytes;
     for (const auto& report : recording.reports) {
         const auto found = decoders.find(report.device);
-        if (found == decoders.end())
+        if (found == decoders.end()) {
+            if (options.stats && report.device == statsDevice)
+                stats.Add(report.timeUs, PenPhase::Other);
             continue;
+        }
         auto& d = *found->second;
         bytes = report.bytes;
         if (options.length > 0)
             bytes.resize(static_cast<std::size_t>(options.length), 0);
         const std::string prefix = EventPrefix(report.timeUs, report.device, withDevice);
         d.sink.prefix = prefix;
+        if (options.stats) {
+            d.sink.silent = true;
+            d.decoder.Decode(bytes);
+            PenPhase phase = PenPhase::Other;
+            for (auto e = d.queue.Pop(); e.kind != 0; e = d.queue.Pop())
+                if (PhaseOf(e) != PenPhase::Other)
+                    phase = PhaseOf(e);
+            if (report.device == statsDevice)
+                stats.Add(report.timeUs, phase);
+            continue;
+        }
         d.decoder.Decode(bytes);
         for (auto e = d.queue.Pop(); e.kind != 0; e = d.queue.Pop())
             PrintEvent(prefix, e);
     }
+    if (options.stats)
+        std::printf("%s\n", TimingSummaryJson(stats.Summary()).c_str());
 
     if (parsed.kind == HidRecordingLineKind::Error) {
         std::fflush(stdout);

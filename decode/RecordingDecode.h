@@ -8,6 +8,7 @@ namespace tavik {
 
 struct RecordingDecodeOptions {
     long length = 0; // pad or cut each report to this length; 0 keeps each as recorded
+    bool stats = false; // print the report-timing figures instead of the events
 };
 
 // Reads the first line that is not blank into `line`, counting lines; false at the end.
@@ -18,7 +19,9 @@ bool ReadFirstMeaningfulLine(std::istream& in, std::string& line, long& lineNumb
 // with "t" (seconds, from the "E:" line) and, when the recording holds
 // several devices, "device". Returns the exit status: 0, or 2 after a
 // malformed line (every report before it has been decoded and printed).
-int DecodeRecording(std::istream& in, const std::string& firstLine, long firstLineNumber,
-    const RecordingDecodeOptions& options);
+// With `stats`, prints one JSON object of report-timing figures for the
+// first device decoded (device 0 when none is) instead of the events.
+int DecodeRecording(
+    std::istream& in, const std::string& firstLine, long firstLineNumber, const RecordingDecodeOptions& options);
 
 } // namespace tavik

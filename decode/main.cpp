@@ -41,6 +41,11 @@ Options:
   --length L  the input report length the decoder assumes (1..65535). Shorter
               lines are padded with zeros, longer ones are cut. Default: the
               number of bytes on each line.
+  --stats     for a recording: print its report-timing figures as one JSON
+              object instead of the events: reports per second in hover and
+              in contact, inter-report intervals (median, p5, p95, p99, max,
+              a histogram), jitter (p95 - median) and gaps (intervals over
+              twice the median while the pen is in range).
   --help      show this text.
 
 Exit status: 0 on success; 1 when the file cannot be read or an option is
@@ -70,13 +75,16 @@ void PrintEvent(const tavik::TabletEvent& e)
 int main(int argc, char** argv)
 {
     long length = 0;
+    bool stats = false;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kHelp, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--length") == 0) {
+        if (std::strcmp(argv[i], "--stats") == 0) {
+            stats = true;
+        } else if (std::strcmp(argv[i], "--length") == 0) {
             char* end = nullptr;
             length = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
             if (!end || *end != '\0' || length < 1 || length > 65535) {
@@ -113,7 +121,11 @@ int main(int argc, char** argv)
     long lineNumber = 0;
     bool haveLine = tavik::ReadFirstMeaningfulLine(*in, line, lineNumber);
     if (haveLine && tavik::LooksLikeHidRecording(line))
-        return tavik::DecodeRecording(*in, line, lineNumber, { length });
+        return tavik::DecodeRecording(*in, line, lineNumber, { length, stats });
+    if (stats) {
+        std::fprintf(stderr, "tavik-decode: --stats needs a recording (its reports carry time stamps)\n");
+        return 1;
+    }
     auto nextLine = [&] { return std::getline(*in, line) && ++lineNumber > 0; };
     for (; haveLine; haveLine = nextLine()) {
         auto parsed = tavik::ParseReportLine(line);

@@ -78,8 +78,8 @@ bool ParseHex(std::string_view text, std::uint32_t& value)
 }
 
 // "<len> <b0> <b1> ...": the count must match the bytes that follow.
-bool ParseCountedBytes(
-    const std::vector<std::string_view>& tokens, std::size_t first, std::vector<std::uint8_t>& bytes, std::string& error)
+bool ParseCountedBytes(const std::vector<std::string_view>& tokens, std::size_t first, std::vector<std::uint8_t>& bytes,
+    std::string& error)
 {
     std::uint64_t count = 0;
     if (first >= tokens.size() || !ParseDecimal(tokens[first], count)) {

@@ -8,7 +8,8 @@ namespace tavik {
 std::optional<int> InterfaceNumberOfPath(std::string_view path)
 {
     for (std::size_t at = 0; at + 3 < path.size(); ++at) {
-        const auto lower = [&](std::size_t i) { return static_cast<char>(std::tolower(static_cast<unsigned char>(path[i]))); };
+        const auto lower
+            = [&](std::size_t i) { return static_cast<char>(std::tolower(static_cast<unsigned char>(path[i]))); };
         if (lower(at) != 'm' || lower(at + 1) != 'i' || path[at + 2] != '_')
             continue;
         std::size_t end = at + 3;
@@ -33,7 +34,8 @@ std::string ComposePhysicalPath(std::string_view interfacePath)
     return phys;
 }
 
-HidRecordingDevice DescribeForRecording(HidDevice& device, const std::string& interfacePath, const std::string& productName)
+HidRecordingDevice DescribeForRecording(
+    HidDevice& device, const std::string& interfacePath, const std::string& productName)
 {
     HidRecordingDevice header;
     header.index = 0;
@@ -55,6 +57,71 @@ HidRecordingDevice DescribeForRecording(HidDevice& device, const std::string& in
     }
     header.hasIds = true;
     return header;
+}
+
+namespace {
+
+constexpr std::string_view kStringComment = "tavik-string ";
+
+} // namespace
+
+std::vector<std::string> IdentityStringComments(HidDevice& device)
+{
+    std::vector<std::string> comments;
+    for (int index : { 1, 2, 3, 4, 5, 100 }) {
+        std::vector<std::uint8_t> bytes(index == 100 ? 64 : 128, 0);
+        if (!device.GetIndexedString(index, bytes))
+            continue;
+        if (index != 100) // text: up to its first UTF-16 NUL
+            for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+                if (bytes[i] == 0 && bytes[i + 1] == 0) {
+                    bytes.resize(i);
+                    break;
+                }
+        std::string line(kStringComment);
+        line += std::to_string(index);
+        static constexpr char kDigits[] = "0123456789abcdef";
+        for (std::uint8_t b : bytes) {
+            line += ' ';
+            line += kDigits[b >> 4];
+            line += kDigits[b & 0x0F];
+        }
+        comments.push_back(std::move(line));
+    }
+    return comments;
+}
+
+std::map<int, std::vector<std::uint8_t>> IdentityStringsFromComments(const std::vector<std::string>& comments)
+{
+    std::map<int, std::vector<std::uint8_t>> strings;
+    for (const auto& comment : comments) {
+        std::string_view rest(comment);
+        if (!rest.starts_with(kStringComment))
+            continue;
+        rest.remove_prefix(kStringComment.size());
+        int index = 0;
+        const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), index);
+        if (ec != std::errc {} || index < 0 || index > 255)
+            continue;
+        rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+        std::vector<std::uint8_t> bytes;
+        bool ok = true;
+        while (ok && !rest.empty()) {
+            if (rest.size() < 3 || rest[0] != ' ') {
+                ok = false;
+                break;
+            }
+            unsigned value = 0;
+            ok = std::from_chars(rest.data() + 1, rest.data() + 3, value, 16).ec == std::errc {}
+                && std::isxdigit(static_cast<unsigned char>(rest[1]))
+                && std::isxdigit(static_cast<unsigned char>(rest[2]));
+            bytes.push_back(static_cast<std::uint8_t>(value));
+            rest.remove_prefix(3);
+        }
+        if (ok)
+            strings[index] = std::move(bytes);
+    }
+    return strings;
 }
 
 } // namespace tavik

@@ -5,9 +5,11 @@
 #include "HidRecording.h"
 #include "link/platform/HidPlatform.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavik {
 
@@ -22,5 +24,11 @@ std::string ComposePhysicalPath(std::string_view interfacePath);
 // `productName` stands in when the backend names no product.
 HidRecordingDevice DescribeForRecording(
     HidDevice& device, const std::string& interfacePath, const std::string& productName = {});
+
+// Comments carrying the device's identity strings (indices 1..5 and 100), so
+// a replay can answer them: "tavik-string <index> <hex bytes>".
+std::vector<std::string> IdentityStringComments(HidDevice& device);
+// The strings such comments carry, by index.
+std::map<int, std::vector<std::uint8_t>> IdentityStringsFromComments(const std::vector<std::string>& comments);
 
 } // namespace tavik

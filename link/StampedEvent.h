@@ -12,8 +12,7 @@ namespace tavik {
 // Microseconds on the steady clock: the time base of every report stamp.
 inline std::int64_t SteadyMicros()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 

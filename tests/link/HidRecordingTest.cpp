@@ -1,8 +1,8 @@
 #include "HidRecording.h"
+#include "FakeHidPlatform.h"
 #include "HidRecordingWriter.h"
 #include "RecordingHeader.h"
 #include "RecordingInterface.h"
-#include "FakeHidPlatform.h"
 #include "ReportBytes.h"
 #include "SimDescriptors.h"
 

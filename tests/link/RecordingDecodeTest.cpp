@@ -23,8 +23,7 @@ Run Decode(const std::string& input, const std::string& args = "")
     const std::string base
         = ::testing::TempDir() + "tavik-decode-rec-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
     std::ofstream(base + ".hid", std::ios::binary) << input;
-    const std::string command
-        = std::string(TAVIK_DECODE_PATH) + " " + args + " " + base + ".hid 2>" + base + ".err";
+    const std::string command = std::string(TAVIK_DECODE_PATH) + " " + args + " " + base + ".hid 2>" + base + ".err";
     Run run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -49,8 +48,9 @@ const std::string kVendorHeader = "# test\nD: 0\nR: 3 06 00 ff\nN: Pen\nP: usb-1
 
 TEST(TavikDecodeRecordings, AddsTheTimeOfEachReport)
 {
-    const auto r = Decode(kVendorHeader + "E: 000000.000000 12 02 a0 e8 03 d0 07 00 00 00 00 00 00\n"
-                                          "E: 000001.250000 12 02 a1 e8 03 d0 07 2c 01 00 00 00 00 \r\n");
+    const auto r = Decode(kVendorHeader
+        + "E: 000000.000000 12 02 a0 e8 03 d0 07 00 00 00 00 00 00\n"
+          "E: 000001.250000 12 02 a1 e8 03 d0 07 2c 01 00 00 00 00 \r\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
         "{\"t\":0.000000,\"kind\":1,\"keyMask\":0,\"virtualKey\":0,\"keyState\":0,\"penState\":0,\"penButtons\":0,"
@@ -73,9 +73,10 @@ TEST(TavikDecodeRecordings, NamesTheDeviceWhenThereAreSeveralAndDecodesOnlyTheVe
 
 TEST(TavikDecodeRecordings, MalformedLineNamesItsNumberAfterEveryEarlierEvent)
 {
-    const auto r = Decode(kVendorHeader + "E: 0.000000 8 02 a1 00 00 00 00 00 00\n"
-                                          "E: 0.000100 8 02 a1 00 00 00 00 00\n"
-                                          "E: 0.000200 8 02 a0 00 00 00 00 00 00\n");
+    const auto r = Decode(kVendorHeader
+        + "E: 0.000000 8 02 a1 00 00 00 00 00 00\n"
+          "E: 0.000100 8 02 a1 00 00 00 00 00\n"
+          "E: 0.000200 8 02 a0 00 00 00 00 00 00\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("\"penState\":1"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("\"penState\":3"), std::string::npos) << "nothing after the bad line";
