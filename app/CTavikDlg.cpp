@@ -287,6 +287,10 @@ void CTavikDlg::keyPressEvent(QKeyEvent* e)
     case Qt::Key_F1: // the help request is answered with nothing
         e->accept();
         return;
+    case Qt::Key_F7:
+        ShowTimingWindow();
+        e->accept();
+        return;
     default:
         QDialog::keyPressEvent(e);
     }

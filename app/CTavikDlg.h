@@ -98,6 +98,8 @@ private:
     void CreatePanels();
     // Makes the real-time data window on first use (CTavikDlgPanels.cpp).
     QWidget* CreateDataWindow();
+    // F7: the report-timing window, made on first use.
+    void ShowTimingWindow();
 
     // RouteSink
     void PostClear() override;
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<IMainLayout> layout_;
     std::function<void()> afterLayout_; // starts the panels that place themselves
     std::unique_ptr<TabletSession> session_;
+    QWidget* timingWindow_ = nullptr; // CReportTimingDlg, owned by this window
     std::unique_ptr<HotPlugWatcher> watcher_;
     TabletInfo currentDevice_;
     std::atomic<int> closing_ { 0 };

@@ -44,8 +44,8 @@ void BlockStopSignals()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-int RunHeadlessRecord(std::shared_ptr<HidPlatform> platform, const HeadlessRecordOptions& options,
-    std::FILE* diagnostics)
+int RunHeadlessRecord(
+    std::shared_ptr<HidPlatform> platform, const HeadlessRecordOptions& options, std::FILE* diagnostics)
 {
     // The signals are taken as data from a descriptor: nothing runs in a handler.
     const sigset_t set = StopSignals();

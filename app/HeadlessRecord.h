@@ -21,7 +21,7 @@ struct HeadlessRecordOptions {
 void BlockStopSignals();
 
 // Returns the exit status: 0 recorded, 1 no tablet or the file failed.
-int RunHeadlessRecord(std::shared_ptr<HidPlatform> platform, const HeadlessRecordOptions& options,
-    std::FILE* diagnostics);
+int RunHeadlessRecord(
+    std::shared_ptr<HidPlatform> platform, const HeadlessRecordOptions& options, std::FILE* diagnostics);
 
 } // namespace tavik

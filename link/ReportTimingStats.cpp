@@ -50,11 +50,17 @@ void ReportTimingStats::Add(std::int64_t stampUs, PenPhase phase)
         firstUs_ = stampUs;
     } else {
         const std::int64_t us = std::max<std::int64_t>(stampUs - lastUs_, 0);
-        intervals_.push_back({ us, InRange(lastPhase_) && InRange(effective) });
-        if (effective == PenPhase::Hover)
+        const bool inRange = InRange(lastPhase_) && InRange(effective);
+        intervals_.push_back({ us, inRange });
+        // Rates count only time in range: a pen coming back after a pause
+        // does not spread its first report over the pause.
+        if (inRange && effective == PenPhase::Hover) {
             hoverUs_ += us;
-        else if (effective == PenPhase::Contact)
+            ++hoverIntervals_;
+        } else if (inRange && effective == PenPhase::Contact) {
             contactUs_ += us;
+            ++contactIntervals_;
+        }
     }
     if (phase == PenPhase::Hover)
         ++hoverReports_;
@@ -77,8 +83,8 @@ ReportTimingSummary ReportTimingStats::Summary() const
     s.durationS = reports_ > 1 ? static_cast<double>(lastUs_ - firstUs_) / 1e6 : 0;
     s.hoverReports = hoverReports_;
     s.contactReports = contactReports_;
-    s.hoverRate = hoverUs_ > 0 ? static_cast<double>(hoverReports_) * 1e6 / static_cast<double>(hoverUs_) : 0;
-    s.contactRate = contactUs_ > 0 ? static_cast<double>(contactReports_) * 1e6 / static_cast<double>(contactUs_) : 0;
+    s.hoverRate = hoverUs_ > 0 ? static_cast<double>(hoverIntervals_) * 1e6 / static_cast<double>(hoverUs_) : 0;
+    s.contactRate = contactUs_ > 0 ? static_cast<double>(contactIntervals_) * 1e6 / static_cast<double>(contactUs_) : 0;
     s.queueDrops = queueDrops_;
     if (intervals_.empty())
         return s;

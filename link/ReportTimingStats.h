@@ -64,7 +64,10 @@ private:
     PenPhase lastPhase_ = PenPhase::Other;
     std::uint64_t hoverReports_ = 0;
     std::uint64_t contactReports_ = 0;
-    std::int64_t hoverUs_ = 0; // time spent in intervals that end in hover
+    // Intervals within range, by the phase they end in, and their total time.
+    std::uint64_t hoverIntervals_ = 0;
+    std::uint64_t contactIntervals_ = 0;
+    std::int64_t hoverUs_ = 0;
     std::int64_t contactUs_ = 0;
     std::vector<Interval> intervals_;
     std::uint64_t queueDrops_ = 0;

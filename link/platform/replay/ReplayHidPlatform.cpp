@@ -86,8 +86,8 @@ public:
     {
         const auto& h = platform_->interfaces_[index_].header;
         names.name = h.name;
-        names.physicalPath = h.physicalPath.empty() ? ComposePhysicalPath(platform_->InterfacePath(h.index))
-                                                    : h.physicalPath;
+        names.physicalPath
+            = h.physicalPath.empty() ? ComposePhysicalPath(platform_->InterfacePath(h.index)) : h.physicalPath;
         names.bus = h.bus;
         return true;
     }
@@ -138,8 +138,8 @@ std::string ReplayHidPlatform::HardwareId(int index) const
         return {};
     char text[96];
     if (device->bus == kBusUsb)
-        std::snprintf(text, sizeof text, "HID\\VID_%04X&PID_%04X&REV_0100&MI_%02X", device->vendorId,
-            device->productId, static_cast<unsigned>(device->InterfaceNumber().value_or(0) & 0xFF));
+        std::snprintf(text, sizeof text, "HID\\VID_%04X&PID_%04X&REV_0100&MI_%02X", device->vendorId, device->productId,
+            static_cast<unsigned>(device->InterfaceNumber().value_or(0) & 0xFF));
     else
         std::snprintf(text, sizeof text, "HID\\VID_%04X&PID_%04X", device->vendorId, device->productId);
     return text;
@@ -195,7 +195,8 @@ std::unique_ptr<HotPlugMonitor> ReplayHidPlatform::OpenHotPlugMonitor()
     return monitors_.Open();
 }
 
-ReadResult ReplayHidPlatform::Read(std::size_t index, const bool& interrupted, std::span<std::uint8_t> buffer, int timeoutMs)
+ReadResult ReplayHidPlatform::Read(
+    std::size_t index, const bool& interrupted, std::span<std::uint8_t> buffer, int timeoutMs)
 {
     std::unique_lock lock(mutex_);
     const auto now = Clock::now();
