@@ -137,4 +137,3 @@ void CReportTimingDlg::Refresh()
 
 } // namespace tavik
 
-#include "moc_CReportTimingDlg.cpp"

@@ -20,7 +20,6 @@ namespace tavik {
 
 // Draws the interval histogram of a summary.
 class TimingHistogram : public QWidget {
-    Q_OBJECT
 public:
     explicit TimingHistogram(QWidget* parent = nullptr);
     void SetSummary(const ReportTimingSummary& summary);
@@ -33,7 +32,6 @@ private:
 };
 
 class CReportTimingDlg : public QDialog {
-    Q_OBJECT
 public:
     // Observes `link`'s dequeued events while it exists.
     explicit CReportTimingDlg(std::shared_ptr<TabletLink> link, QWidget* parent = nullptr);

@@ -20,13 +20,13 @@ namespace {
 
 #if defined(TAVIK_EXECUTABLE) && defined(TAVIK_DECODE_PATH)
 
-struct Run {
+struct ProcessRun {
     int exitCode = -1;
     QByteArray out;
     QString errors;
 };
 
-Run Start(const QString& program, const QStringList& arguments)
+ProcessRun Start(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -77,7 +77,7 @@ struct RecordingRoundTrip : ::testing::Test {
     {
         dir = new QTemporaryDir;
         recorded = dir->filePath("sim.hid");
-        const Run run = Start(TAVIK_EXECUTABLE, { "--simulate", "--record", recorded, "--seconds", "2" });
+        const ProcessRun run = Start(TAVIK_EXECUTABLE, { "--simulate", "--record", recorded, "--seconds", "2" });
         recordExit = run.exitCode;
         recordErrors = run.errors;
     }
@@ -125,8 +125,8 @@ TEST_F(RecordingRoundTrip, RecordsTheSimulatedScriptAndDecodesToItsEvents)
         plain.write(line.trimmed() + '\n');
     }
     plain.close();
-    const Run fromRecording = Start(TAVIK_DECODE_PATH, { recorded });
-    const Run fromScript = Start(TAVIK_DECODE_PATH, { plain.fileName() });
+    const ProcessRun fromRecording = Start(TAVIK_DECODE_PATH, { recorded });
+    const ProcessRun fromScript = Start(TAVIK_DECODE_PATH, { plain.fileName() });
     ASSERT_EQ(fromRecording.exitCode, 0) << fromRecording.errors.toStdString();
     ASSERT_EQ(fromScript.exitCode, 0);
     EXPECT_TRUE(fromRecording.out.startsWith("{\"t\":0.000000,\"kind\":2,")) << fromRecording.out.left(80).data();
@@ -134,7 +134,7 @@ TEST_F(RecordingRoundTrip, RecordsTheSimulatedScriptAndDecodesToItsEvents)
     EXPECT_GT(events.size(), 100);
     EXPECT_EQ(events, EventsWithoutTimes(fromScript.out));
 
-    const Run stats = Start(TAVIK_DECODE_PATH, { "--stats", recorded });
+    const ProcessRun stats = Start(TAVIK_DECODE_PATH, { "--stats", recorded });
     ASSERT_EQ(stats.exitCode, 0);
     // 5 ms apart at 200 reports per second.
     const auto median = QRegularExpression("\"median\":(\\d+)").match(QString::fromUtf8(stats.out));
@@ -146,7 +146,7 @@ TEST_F(RecordingRoundTrip, AReplayRecordedAgainGivesTheSameReportsAndItsSnapshot
 {
     ASSERT_EQ(recordExit, 0) << recordErrors.toStdString();
     const QString again = dir->filePath("again.hid");
-    const Run replay = Start(TAVIK_EXECUTABLE, { "--replay", recorded, "--speed", "4", "--record", again });
+    const ProcessRun replay = Start(TAVIK_EXECUTABLE, { "--replay", recorded, "--speed", "4", "--record", again });
     ASSERT_EQ(replay.exitCode, 0) << replay.errors.toStdString();
     const HidRecording first = ReadRecording(recorded);
     const HidRecording second = ReadRecording(again);
@@ -157,7 +157,7 @@ TEST_F(RecordingRoundTrip, AReplayRecordedAgainGivesTheSameReportsAndItsSnapshot
     EXPECT_EQ(second.devices.at(0).vendorId, first.devices.at(0).vendorId);
 
     const QString png = dir->filePath("replay.png");
-    const Run snapshot = Start(TAVIK_EXECUTABLE, { "--replay", recorded, "--snapshot", png, "--after", "1500" });
+    const ProcessRun snapshot = Start(TAVIK_EXECUTABLE, { "--replay", recorded, "--snapshot", png, "--after", "1500" });
     ASSERT_EQ(snapshot.exitCode, 0) << snapshot.errors.toStdString();
     const QImage image = QImage(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(image.isNull());
@@ -175,7 +175,7 @@ TEST(RecordingOptions, MalformedRecordingIsRefusedWithItsLine)
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("D: 0\nE: 0.000000 2 02 a0\nE: nonsense\n");
     bad.close();
-    const Run run = Start(TAVIK_EXECUTABLE, { "--replay", bad.fileName(), "--snapshot", dir.filePath("x.png") });
+    const ProcessRun run = Start(TAVIK_EXECUTABLE, { "--replay", bad.fileName(), "--snapshot", dir.filePath("x.png") });
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.errors.contains("line 3")) << run.errors.toStdString();
 }
