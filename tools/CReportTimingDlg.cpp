@@ -44,10 +44,10 @@ void TimingHistogram::paintEvent(QPaintEvent*)
     const QRect area = rect().adjusted(4, 4, -4, -4 - labelHeight);
     const double barWidth = static_cast<double>(area.width()) / static_cast<double>(counts.size());
     for (std::size_t i = 0; i < counts.size(); ++i) {
-        const int h = static_cast<int>(static_cast<double>(area.height()) * static_cast<double>(counts[i])
-            / static_cast<double>(highest));
-        const QRectF bar(area.left() + barWidth * static_cast<double>(i), area.bottom() - h, std::max(1.0, barWidth - 1),
-            h);
+        const int h = static_cast<int>(
+            static_cast<double>(area.height()) * static_cast<double>(counts[i]) / static_cast<double>(highest));
+        const QRectF bar(
+            area.left() + barWidth * static_cast<double>(i), area.bottom() - h, std::max(1.0, barWidth - 1), h);
         // The last bin holds everything longer: drawn apart in red.
         p.fillRect(bar, i + 1 == counts.size() ? QColor(200, 40, 40) : QColor(40, 90, 200));
     }
@@ -55,7 +55,8 @@ void TimingHistogram::paintEvent(QPaintEvent*)
     const QRect labels(area.left(), area.bottom() + 2, area.width(), labelHeight);
     p.drawText(labels, Qt::AlignLeft, QStringLiteral("0"));
     p.drawText(labels, Qt::AlignRight,
-        QStringLiteral("%1 ms+").arg(static_cast<double>(summary_.binUs * static_cast<std::int64_t>(counts.size() - 1)) / 1000.0, 0, 'f', 1));
+        QStringLiteral("%1 ms+").arg(
+            static_cast<double>(summary_.binUs * static_cast<std::int64_t>(counts.size() - 1)) / 1000.0, 0, 'f', 1));
 }
 
 CReportTimingDlg::CReportTimingDlg(std::shared_ptr<TabletLink> link, QWidget* parent)
@@ -136,4 +137,3 @@ void CReportTimingDlg::Refresh()
 }
 
 } // namespace tavik
-
