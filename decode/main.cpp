@@ -13,6 +13,7 @@
 namespace {
 
 constexpr const char* kHelp = R"(Usage: tavik-decode [--length L] [FILE]
+       tavik-decode --help | --version
 
 Decodes tablet input reports exactly as Tavik does and prints one JSON object
 per event that Tavik would queue, one per line, for example:
@@ -34,6 +35,7 @@ Options:
               lines are padded with zeros, longer ones are cut. Default: the
               number of bytes on each line.
   --help      show this text.
+  --version   show the version.
 
 Exit status: 0 on success; 1 when the file cannot be read or an option is
 wrong; 2 when a line is not hex (every earlier line has been decoded and the
@@ -66,6 +68,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("tavik-decode " TAVIK_VERSION);
             return 0;
         }
         if (std::strcmp(argv[i], "--length") == 0) {

@@ -1,0 +1,35 @@
+# cmake -DPROGRAM=<executable> -DMAN_PAGE=<page.1> -P ManPageOptions.cmake
+# Fails unless the long options PROGRAM --help lists and those the man page
+# names are the same set, and both say --help and --version.
+
+execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --help exited with ${status}")
+endif()
+file(READ ${MAN_PAGE} page)
+# roff writes a minus sign as \-.
+string(REPLACE "\\-" "-" page "${page}")
+
+function(long_options text out)
+  string(REGEX MATCHALL "--[a-z][a-z0-9-]*" found "${text}")
+  list(REMOVE_DUPLICATES found)
+  list(SORT found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+long_options("${help}" in_help)
+long_options("${page}" in_page)
+set(only_help ${in_help})
+list(REMOVE_ITEM only_help ${in_page})
+set(only_page ${in_page})
+list(REMOVE_ITEM only_page ${in_help})
+if(only_help OR only_page)
+  message(FATAL_ERROR "${PROGRAM}: --help and ${MAN_PAGE} disagree\n"
+    "  only in --help: ${only_help}\n  only in the man page: ${only_page}")
+endif()
+foreach(required --help --version)
+  if(NOT required IN_LIST in_help)
+    message(FATAL_ERROR "${PROGRAM}: --help does not list ${required}")
+  endif()
+endforeach()
+message(STATUS "${PROGRAM}: ${in_help}")
