@@ -1,6 +1,8 @@
-# cmake -DPROGRAM=<executable> -DMAN_PAGE=<page.1> -P ManPageOptions.cmake
+# cmake -DPROGRAM=<executable> -DMAN_PAGE=<page.1> -DVERSION=<x.y> -P ManPageOptions.cmake
 # Fails unless the long options PROGRAM --help lists and those the man page
-# names are the same set, and both say --help and --version.
+# names are the same set, both name --help and --version, and --version says
+# "<name> VERSION".
+cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -32,4 +34,10 @@ foreach(required --help --version)
     message(FATAL_ERROR "${PROGRAM}: --help does not list ${required}")
   endif()
 endforeach()
+
+get_filename_component(name ${PROGRAM} NAME)
+execute_process(COMMAND ${PROGRAM} --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT version STREQUAL "${name} ${VERSION}\n")
+  message(FATAL_ERROR "${PROGRAM} --version: exit ${status}, '${version}' (want '${name} ${VERSION}')")
+endif()
 message(STATUS "${PROGRAM}: ${in_help}")
