@@ -4,6 +4,9 @@
 # "<name> VERSION".
 cmake_minimum_required(VERSION 3.25)
 
+if(NOT EXISTS ${MAN_PAGE})
+  message(FATAL_ERROR "${PROGRAM} has no man page ${MAN_PAGE}")
+endif()
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --help exited with ${status}")
