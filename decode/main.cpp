@@ -1,5 +1,6 @@
 // tavik-decode: decodes saved tablet reports offline, one JSON object per event.
 
+#include "DescribeCommand.h"
 #include "ReportDecoder.h"
 #include "ReportLineParser.h"
 
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr const char* kHelp = R"(Usage: tavik-decode [--length L] [FILE]
+       tavik-decode --describe FILE
 
 Decodes tablet input reports exactly as Tavik does and prints one JSON object
 per event that Tavik would queue, one per line, for example:
@@ -33,6 +35,12 @@ Options:
   --length L  the input report length the decoder assumes (1..65535). Shorter
               lines are padded with zeros, longer ones are cut. Default: the
               number of bytes on each line.
+  --describe FILE
+              print the pen and pad fields of the HID report descriptor in
+              FILE (raw bytes, hex text, or a recording's R: line), one JSON
+              object per field value, e.g.
+  {"report":2,"role":"x","offset":8,"size":16,"logicalMin":0,"logicalMax":32767,...}
+              Exit status 2 when the descriptor is malformed.
   --help      show this text.
 
 Exit status: 0 on success; 1 when the file cannot be read or an option is
@@ -68,6 +76,8 @@ int main(int argc, char** argv)
             std::fputs(kHelp, stdout);
             return 0;
         }
+        if (std::strcmp(argv[i], "--describe") == 0)
+            return tavik::RunDescribe(i + 1 < argc ? argv[i + 1] : nullptr);
         if (std::strcmp(argv[i], "--length") == 0) {
             char* end = nullptr;
             length = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
