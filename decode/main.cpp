@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kHelp = R"(Usage: tavik-decode [--length L] [FILE]
        tavik-decode --describe FILE
+       tavik-decode --descriptor FILE [REPORTS]
 
 Decodes tablet input reports exactly as Tavik does and prints one JSON object
 per event that Tavik would queue, one per line, for example:
@@ -41,6 +42,11 @@ Options:
               object per field value, e.g.
   {"report":2,"role":"x","offset":8,"size":16,"logicalMin":0,"logicalMax":32767,...}
               Exit status 2 when the descriptor is malformed.
+  --descriptor FILE
+              decode the reports of any HID pen tablet with the report
+              descriptor in FILE instead of Tavik's own tablet layout. Pen
+              events carry tiltX/tiltY, twist, eraser and serial when the
+              tablet reports them.
   --help      show this text.
 
 Exit status: 0 on success; 1 when the file cannot be read or an option is
@@ -71,6 +77,7 @@ int main(int argc, char** argv)
 {
     long length = 0;
     const char* file = nullptr;
+    const char* descriptorFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kHelp, stdout);
@@ -78,7 +85,9 @@ int main(int argc, char** argv)
         }
         if (std::strcmp(argv[i], "--describe") == 0)
             return tavik::RunDescribe(i + 1 < argc ? argv[i + 1] : nullptr);
-        if (std::strcmp(argv[i], "--length") == 0) {
+        if (std::strcmp(argv[i], "--descriptor") == 0 && i + 1 < argc) {
+            descriptorFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--length") == 0) {
             char* end = nullptr;
             length = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
             if (!end || *end != '\0' || length < 1 || length > 65535) {
@@ -103,6 +112,8 @@ int main(int argc, char** argv)
         }
         in = &stream;
     }
+    if (descriptorFile)
+        return tavik::RunDescriptorDecode(descriptorFile, *in);
 
     tavik::csLock lock;
     tavik::DataReadySignal signal;

@@ -92,7 +92,8 @@ double PhysicalScale(std::uint32_t unit, std::int32_t exponent, bool angle)
 
 void SetPhysical(RoleField& r)
 {
-    const bool angle = r.role == DigitizerRole::TiltX || r.role == DigitizerRole::TiltY || r.role == DigitizerRole::Twist;
+    const bool angle
+        = r.role == DigitizerRole::TiltX || r.role == DigitizerRole::TiltY || r.role == DigitizerRole::Twist;
     const bool length = r.role == DigitizerRole::X || r.role == DigitizerRole::Y;
     if ((!angle && !length) || r.physicalMax <= r.physicalMin)
         return;

@@ -188,9 +188,8 @@ DescriptorParse ParseHidReportDescriptor(std::span<const std::uint8_t> d, Report
             case UnitExponent:
                 // Meant as a 4-bit two's-complement nibble; many devices send a
                 // whole signed byte instead, which is read as such.
-                global.unitExponent = (value & ~0xFu) == 0
-                    ? static_cast<std::int32_t>(value) - (value & 8 ? 16 : 0)
-                    : static_cast<std::int32_t>(SignedData(value, size));
+                global.unitExponent = (value & ~0xFu) == 0 ? static_cast<std::int32_t>(value) - (value & 8 ? 16 : 0)
+                                                           : static_cast<std::int32_t>(SignedData(value, size));
                 break;
             case Unit:
                 global.unit = value;
@@ -322,8 +321,8 @@ DescriptorParse ParseHidReportDescriptor(std::span<const std::uint8_t> d, Report
     return {};
 }
 
-std::int64_t ExtractFieldValue(std::span<const std::uint8_t> report, std::uint32_t bitOffset, std::uint16_t size,
-    bool isSigned)
+std::int64_t ExtractFieldValue(
+    std::span<const std::uint8_t> report, std::uint32_t bitOffset, std::uint16_t size, bool isSigned)
 {
     const unsigned n = size > 64 ? 64 : size;
     std::uint64_t v = 0;

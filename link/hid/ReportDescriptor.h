@@ -30,7 +30,10 @@ enum MainItemFlag : std::uint32_t {
 };
 
 // A usage as page << 16 | id.
-constexpr std::uint32_t HidUsage(std::uint32_t page, std::uint32_t id) { return page << 16 | (id & 0xFFFF); }
+constexpr std::uint32_t HidUsage(std::uint32_t page, std::uint32_t id)
+{
+    return page << 16 | (id & 0xFFFF);
+}
 
 struct HidCollection {
     std::uint32_t usage = 0;
@@ -114,8 +117,8 @@ DescriptorParse ParseHidReportDescriptor(std::span<const std::uint8_t> bytes, Re
 // id byte when numbered): little-endian at `bitOffset`, `size` bits,
 // sign-extended when the logical minimum is negative. Bits past the end of the
 // report read as 0.
-std::int64_t ExtractFieldValue(std::span<const std::uint8_t> report, std::uint32_t bitOffset, std::uint16_t size,
-    bool isSigned);
+std::int64_t ExtractFieldValue(
+    std::span<const std::uint8_t> report, std::uint32_t bitOffset, std::uint16_t size, bool isSigned);
 
 // A Null-state field whose value lies outside its logical range carries no data.
 inline bool IsNullValue(const HidField& f, std::int64_t value)

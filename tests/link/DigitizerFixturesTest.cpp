@@ -58,9 +58,8 @@ std::optional<std::uint32_t> HexArg(const std::string& a)
 // The text decoder's names for the pages and usages this test needs.
 std::uint32_t PageOf(const std::string& a)
 {
-    static const std::map<std::string, std::uint32_t> pages
-        = { { "Desktop", 0x01 }, { "Keyboard", 0x07 }, { "LED", 0x08 }, { "Button", 0x09 }, { "Ordinal", 0x0A },
-              { "Consumer", 0x0C }, { "Digitizer", 0x0D } };
+    static const std::map<std::string, std::uint32_t> pages = { { "Desktop", 0x01 }, { "Keyboard", 0x07 },
+        { "LED", 0x08 }, { "Button", 0x09 }, { "Ordinal", 0x0A }, { "Consumer", 0x0C }, { "Digitizer", 0x0D } };
     if (auto hex = HexArg(a))
         return *hex;
     const auto it = pages.find(a);
@@ -74,8 +73,8 @@ std::uint32_t UsageIdOf(std::uint32_t page, const std::string& a)
     static const std::map<std::string, std::uint32_t> digitizer = { { "Digitizer", 0x01 }, { "Pen", 0x02 },
         { "Touchscreen", 0x04 }, { "Touchpad", 0x05 }, { "Stylus", 0x20 }, { "Puck", 0x21 }, { "Finger", 0x22 },
         { "Tip Pressure", 0x30 }, { "In Range", 0x32 }, { "Battery Strength", 0x3B }, { "Invert", 0x3C },
-        { "X Tilt", 0x3D }, { "Y Tilt", 0x3E }, { "Twist", 0x41 }, { "Tip Switch", 0x42 },
-        { "Barrel Switch", 0x44 }, { "Eraser", 0x45 }, { "Scan Time", 0x56 }, { "Secondary Barrel Switch", 0x5A },
+        { "X Tilt", 0x3D }, { "Y Tilt", 0x3E }, { "Twist", 0x41 }, { "Tip Switch", 0x42 }, { "Barrel Switch", 0x44 },
+        { "Eraser", 0x45 }, { "Scan Time", 0x56 }, { "Secondary Barrel Switch", 0x5A },
         { "Transducer Serial Number", 0x5B }, { "Tablet Function Keys", 0x39 } };
     if (auto hex = HexArg(a))
         return *hex;
@@ -90,11 +89,11 @@ std::string RoleOf(std::uint32_t page, std::uint32_t id)
         page = 0x0D;
     if (page == 0x09 && id != 0)
         return "button";
-    static const std::map<std::uint32_t, std::string> roles = { { 0x10030, "x" }, { 0x10031, "y" },
-        { 0x10038, "wheel" }, { 0xD0030, "pressure" }, { 0xD0042, "tip" }, { 0xD0032, "inRange" },
-        { 0xD0044, "barrel1" }, { 0xD005A, "barrel2" }, { 0xD0045, "eraser" }, { 0xD003C, "invert" },
-        { 0xD003D, "tiltX" }, { 0xD003E, "tiltY" }, { 0xD0041, "twist" }, { 0xD0056, "scanTime" },
-        { 0xD005B, "serial" }, { 0xD003B, "battery" } };
+    static const std::map<std::uint32_t, std::string> roles
+        = { { 0x10030, "x" }, { 0x10031, "y" }, { 0x10038, "wheel" }, { 0xD0030, "pressure" }, { 0xD0042, "tip" },
+              { 0xD0032, "inRange" }, { 0xD0044, "barrel1" }, { 0xD005A, "barrel2" }, { 0xD0045, "eraser" },
+              { 0xD003C, "invert" }, { 0xD003D, "tiltX" }, { 0xD003E, "tiltY" }, { 0xD0041, "twist" },
+              { 0xD0056, "scanTime" }, { 0xD005B, "serial" }, { 0xD003B, "battery" } };
     const auto it = roles.find(page << 16 | id);
     return it == roles.end() ? std::string() : it->second;
 }

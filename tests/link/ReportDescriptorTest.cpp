@@ -27,11 +27,8 @@ TEST(ReportDescriptor, RangesFollowTheKernelsSignednessRule)
     };
     const Row logical[] = {
         { "15 00 25 FF", 0, 255 }, // maximum unsigned while the minimum is not negative
-        { "15 FF 25 FF", -1, -1 },
-        { "15 81 25 7F", -127, 127 },
-        { "16 00 80 26 FF 7F", -32768, 32767 },
-        { "15 00 26 FF FF", 0, 65535 },
-        { "15 00 27 FF FF FF FF", 0, 4294967295 },
+        { "15 FF 25 FF", -1, -1 }, { "15 81 25 7F", -127, 127 }, { "16 00 80 26 FF 7F", -32768, 32767 },
+        { "15 00 26 FF FF", 0, 65535 }, { "15 00 27 FF FF FF FF", 0, 4294967295 },
         { "17 00 00 00 80 27 FF FF FF 7F", std::numeric_limits<std::int32_t>::min(), 2147483647 },
         { "25 FF 15 FF", -1, 255 }, // the rule looks at the minimum in force when the maximum is read
     };
@@ -41,7 +38,8 @@ TEST(ReportDescriptor, RangesFollowTheKernelsSignednessRule)
         EXPECT_EQ(d.fields[0].logicalMin, row.min) << row.items;
         EXPECT_EQ(d.fields[0].logicalMax, row.max) << row.items;
     }
-    const Row physical[] = { { "35 00 45 FF", 0, 255 }, { "35 C4 45 3C", -60, 60 }, { "36 00 80 46 FF 7F", -32768, 32767 } };
+    const Row physical[]
+        = { { "35 00 45 FF", 0, 255 }, { "35 C4 45 3C", -60, 60 }, { "36 00 80 46 FF 7F", -32768, 32767 } };
     for (const auto& row : physical) {
         const auto d = Parse(row.items + " 75 08 95 01 81 02");
         EXPECT_EQ(d.fields[0].physicalMin, row.min) << row.items;
