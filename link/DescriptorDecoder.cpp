@@ -6,7 +6,10 @@ namespace tavik {
 
 namespace {
 
-constexpr std::size_t Role(DigitizerRole r) { return static_cast<std::size_t>(r); }
+constexpr std::size_t Role(DigitizerRole r)
+{
+    return static_cast<std::size_t>(r);
+}
 
 // Pen switch bits of TabletEvent::penButtons: tip contact, first and second
 // barrel button, and the eraser switch as the further one.

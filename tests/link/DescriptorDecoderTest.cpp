@@ -23,7 +23,7 @@ struct Want {
     std::int32_t keyMask = 0, keyState = 0, step = 0;
 };
 
-std::vector<DecodedEvent> Run(DescriptorDecoder& decoder, const std::vector<std::string>& reports)
+std::vector<DecodedEvent> DecodeAll(DescriptorDecoder& decoder, const std::vector<std::string>& reports)
 {
     std::vector<DecodedEvent> events;
     DecodedReport out;
@@ -44,7 +44,7 @@ DescriptorDecoder Make(const std::string& hex)
 TEST(DescriptorDecoder, PenReportsBecomeTheStrokeEventsOfTheVendorDecoder)
 {
     auto decoder = Make(kPen);
-    const auto events = Run(decoder,
+    const auto events = DecodeAll(decoder,
         {
             "02 08 10 00 20 00 00 00 00 00", // in range: hover
             "02 09 11 00 21 00 2C 01 F6 0A", // tip down, tilted -10/+10
@@ -94,7 +94,7 @@ TEST(DescriptorDecoder, PenReportsBecomeTheStrokeEventsOfTheVendorDecoder)
 TEST(DescriptorDecoder, PadButtonsAndRingBecomeKeyAndWheelEvents)
 {
     auto decoder = Make(kPad);
-    const auto events = Run(decoder,
+    const auto events = DecodeAll(decoder,
         {
             "03 01 FF", // button 1 down, no finger on the ring
             "03 05 FF", // button 3 joins
@@ -123,8 +123,9 @@ TEST(DescriptorDecoder, PadButtonsAndRingBecomeKeyAndWheelEvents)
         EXPECT_EQ(e.kind, want[i].kind) << i;
         EXPECT_EQ(e.keyMask, want[i].keyMask) << i;
         EXPECT_EQ(e.keyState, want[i].keyState) << i;
-        if (e.kind == Wheel)
+        if (e.kind == Wheel) {
             EXPECT_EQ(e.penId, want[i].step) << i;
+        }
     }
 }
 
