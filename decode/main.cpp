@@ -2,6 +2,7 @@
 
 #include "HidRecording.h"
 #include "RecordingDecode.h"
+#include "DescribeCommand.h"
 #include "ReportDecoder.h"
 #include "ReportLineParser.h"
 
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr const char* kHelp = R"(Usage: tavik-decode [--length L] [FILE]
+       tavik-decode --describe FILE
+       tavik-decode --descriptor FILE [REPORTS]
+       tavik-decode --help | --version
 
 Decodes tablet input reports exactly as Tavik does and prints one JSON object
 per event that Tavik would queue, one per line, for example:
@@ -46,7 +50,19 @@ Options:
               in contact, inter-report intervals (median, p5, p95, p99, max,
               a histogram), jitter (p95 - median) and gaps (intervals over
               twice the median while the pen is in range).
+  --describe FILE
+              print the pen and pad fields of the HID report descriptor in
+              FILE (raw bytes, hex text, or a recording's R: line), one JSON
+              object per field value, e.g.
+  {"report":2,"role":"x","offset":8,"size":16,"logicalMin":0,"logicalMax":32767,...}
+              Exit status 2 when the descriptor is malformed.
+  --descriptor FILE
+              decode the reports of any HID pen tablet with the report
+              descriptor in FILE instead of Tavik's own tablet layout. Pen
+              events carry tiltX/tiltY, twist, eraser and serial when the
+              tablet reports them.
   --help      show this text.
+  --version   show the version.
 
 Exit status: 0 on success; 1 when the file cannot be read or an option is
 wrong; 2 when a line is not hex (every earlier line has been decoded and the
@@ -77,12 +93,21 @@ int main(int argc, char** argv)
     long length = 0;
     bool stats = false;
     const char* file = nullptr;
+    const char* descriptorFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kHelp, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--stats") == 0) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("tavik-decode " TAVIK_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--describe") == 0)
+            return tavik::RunDescribe(i + 1 < argc ? argv[i + 1] : nullptr);
+        if (std::strcmp(argv[i], "--descriptor") == 0 && i + 1 < argc) {
+            descriptorFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--stats") == 0) {
             stats = true;
         } else if (std::strcmp(argv[i], "--length") == 0) {
             char* end = nullptr;
@@ -109,6 +134,8 @@ int main(int argc, char** argv)
         }
         in = &stream;
     }
+    if (descriptorFile)
+        return tavik::RunDescriptorDecode(descriptorFile, *in);
 
     tavik::csLock lock;
     tavik::DataReadySignal signal;
