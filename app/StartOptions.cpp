@@ -98,13 +98,9 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
 QString StartOptionsHelp()
 {
     return QStringLiteral(
-<<<<<<< HEAD
         "Usage: tavik [--simulate | --replay FILE [--speed X] [--loop]]\n"
         "             [--snapshot FILE [--after MS] | --record FILE [--seconds N]]\n"
-=======
-        "Usage: tavik [--simulate] [--snapshot FILE [--after MS]]\n"
         "       tavik --help | --version\n"
->>>>>>> main
         "Tests a USB pen tablet: strokes, pressure, keys, wheel, report rate, identity, raw reports.\n"
         "\n"
         "  --simulate       run on the built-in simulated tablet instead of a real one;\n"
@@ -112,7 +108,6 @@ QString StartOptionsHelp()
         "  --snapshot FILE  render the main window to the PNG file FILE and exit;\n"
         "                   works without a display\n"
         "  --after MS       take the snapshot MS milliseconds after start (default 1500)\n"
-<<<<<<< HEAD
         "  --record FILE    record the tablet's reports to FILE (the Linux HID recording\n"
         "                   format) without a window, until SIGINT/SIGTERM or the tablet\n"
         "                   goes away\n"
@@ -121,11 +116,8 @@ QString StartOptionsHelp()
         "                   the end of the recording unplugs the replayed tablet\n"
         "  --speed X        replay X times as fast (0.01 to 100, default 1)\n"
         "  --loop           start the replay over at its end instead of unplugging\n"
-        "  --help           show this text\n"
-=======
         "  --help           show this text and exit\n"
         "  --version        show the version and exit\n"
->>>>>>> main
         "\n"
         "Exit status: 0 on success; 1 when there is no display and no --snapshot, or the\n"
         "snapshot cannot be written; 2 when an option is wrong.\n"

@@ -34,7 +34,10 @@ int main(int argc, char** argv)
         std::printf("%s", qPrintable(tavik::StartOptionsHelp()));
         return 0;
     }
-<<<<<<< HEAD
+    if (options.version) {
+        std::printf("%s", qPrintable(tavik::StartOptionsVersion()));
+        return 0;
+    }
     if (!options.recordPath.isEmpty()) {
         // Before any thread exists, so that only the recorder takes the signals.
         tavik::BlockStopSignals();
@@ -53,11 +56,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", backend.note.c_str());
         return tavik::RunHeadlessRecord(
             backend.platform, { options.recordPath.toStdString(), options.recordSeconds }, stderr);
-=======
-    if (options.version) {
-        std::printf("%s", qPrintable(tavik::StartOptionsVersion()));
-        return 0;
->>>>>>> main
     }
     if (!HasDisplay()) {
         if (options.snapshotPath.isEmpty()) {

@@ -1,8 +1,8 @@
 // tavik-decode: decodes saved tablet reports offline, one JSON object per event.
 
+#include "DescribeCommand.h"
 #include "HidRecording.h"
 #include "RecordingDecode.h"
-#include "DescribeCommand.h"
 #include "ReportDecoder.h"
 #include "ReportLineParser.h"
 
