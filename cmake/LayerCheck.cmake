@@ -1,20 +1,21 @@
 # Configure-time check that includes point only downwards:
 #   app -> views, tools -> ui -> link (and its platform interface);
-#   backends (linux, sim, fake) and decode -> link; views and tools never
+#   backends (linux, sim, fake), decode and qc -> link; app may use qc; views and tools never
 #   include each other. An include is resolved to the folder that holds the
 #   header, by its path ("link/platform/HidPlatform.h") or, for a bare name,
 #   by the folder whose file it names. Tests and benchmarks are not checked.
 
-set(tavik_layers link link/platform/linux link/platform/sim link/platform/fake decode ui views tools app)
+set(tavik_layers link link/platform/linux link/platform/sim link/platform/fake decode qc ui views tools app)
 set(tavik_allowed_link "")
 set(tavik_allowed_link/platform/linux link)
 set(tavik_allowed_link/platform/sim link)
 set(tavik_allowed_link/platform/fake link)
 set(tavik_allowed_decode link)
+set(tavik_allowed_qc link)
 set(tavik_allowed_ui link)
 set(tavik_allowed_views ui link)
 set(tavik_allowed_tools ui link)
-set(tavik_allowed_app views tools ui link link/platform/linux link/platform/sim)
+set(tavik_allowed_app views tools ui qc link link/platform/linux link/platform/sim)
 
 # The files of a layer; link also owns link/platform's interface headers.
 function(tavik_layer_files layer out)
