@@ -83,6 +83,18 @@ bool ProfileFromJson(const std::string& text, QcProfile& profile, std::string& e
         !Read(root, "medianIntervalUs", p.medianIntervalUs, "", error) ||
         !ReadObject(root, "thresholds", th, error))
         return false;
+    for (int k : p.keys) {
+        if (k < 1 || k > 32) {
+            error = "profile: \"keys\" holds " + std::to_string(k) + "; express keys are numbered 1 to 32";
+            return false;
+        }
+    }
+    for (int b : p.barrel) {
+        if (b < 1 || b > 3) {
+            error = "profile: \"barrel\" holds " + std::to_string(b) + "; barrel buttons are numbered 1 to 3";
+            return false;
+        }
+    }
     if (id) {
         UnitIdentity& u = p.identity;
         if (!Read(*id, "vendorId", u.vendorId, "identity.", error) ||
