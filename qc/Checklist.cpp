@@ -28,13 +28,19 @@ std::string Numbers(const std::vector<int>& values, const char* prefix)
 
 std::string IdentityText(const UnitIdentity& id)
 {
-    return "vendor " + id.vendorId + ", product " + id.productId + ", name \"" + id.productName +
-        "\", firmware \"" + id.firmware + "\", max pressure " + std::to_string(id.maxPressure) + ", max x " +
-        std::to_string(id.maxX) + ", max y " + std::to_string(id.maxY);
+    return "vendor " + id.vendorId + ", product " + id.productId + ", name \"" + id.productName + "\", firmware \""
+        + id.firmware + "\", max pressure " + std::to_string(id.maxPressure) + ", max x " + std::to_string(id.maxX)
+        + ", max y " + std::to_string(id.maxY);
 }
 
-std::string Expected(const std::string& v) { return v.empty() ? "any" : v; }
-std::string Expected(std::int32_t v) { return v == 0 ? "any" : std::to_string(v); }
+std::string Expected(const std::string& v)
+{
+    return v.empty() ? "any" : v;
+}
+std::string Expected(std::int32_t v)
+{
+    return v == 0 ? "any" : std::to_string(v);
+}
 
 double RateOf(const std::vector<std::int64_t>& intervals)
 {
@@ -44,15 +50,15 @@ double RateOf(const std::vector<std::int64_t>& intervals)
 
 ItemResult Make(const char* name, ItemStatus status, std::string measured, std::string expected)
 {
-    return ItemResult{name, status, std::move(measured), std::move(expected)};
+    return ItemResult { name, status, std::move(measured), std::move(expected) };
 }
 
 } // namespace
 
 const std::vector<std::string>& Checklist::ItemNames()
 {
-    static const std::vector<std::string> names = {"identity", "keys", "wheel", "barrel", "corners", "pressure-range",
-        "pressure-release", "report-rate", "gaps", "pen-states", "drops"};
+    static const std::vector<std::string> names = { "identity", "keys", "wheel", "barrel", "corners", "pressure-range",
+        "pressure-release", "report-rate", "gaps", "pen-states", "drops" };
     return names;
 }
 
@@ -80,8 +86,7 @@ std::int32_t Checklist::RangeY() const
 
 std::int32_t Checklist::RangePressure() const
 {
-    return profile_.identity.maxPressure > 0 ? profile_.identity.maxPressure
-                                             : (identity_ ? identity_->maxPressure : 0);
+    return profile_.identity.maxPressure > 0 ? profile_.identity.maxPressure : (identity_ ? identity_->maxPressure : 0);
 }
 
 void Checklist::UpdateCornerBoxes()
@@ -91,8 +96,8 @@ void Checklist::UpdateCornerBoxes()
 
 std::vector<ItemResult> Checklist::Results() const
 {
-    std::vector<ItemResult> items = {Identity_(), Keys(), WheelItem(), Barrel(), Corners(), PressureRange(),
-        PressureRelease(), ReportRate(), Gaps(), PenStates(), Drops()};
+    std::vector<ItemResult> items = { Identity_(), Keys(), WheelItem(), Barrel(), Corners(), PressureRange(),
+        PressureRelease(), ReportRate(), Gaps(), PenStates(), Drops() };
     if (finished_) {
         for (ItemResult& r : items) {
             if (r.status == ItemStatus::Pending) {
@@ -107,10 +112,10 @@ std::vector<ItemResult> Checklist::Results() const
 ItemResult Checklist::Identity_() const
 {
     const UnitIdentity& want = profile_.identity;
-    const std::string expected = "vendor " + Expected(want.vendorId) + ", product " + Expected(want.productId) +
-        ", name " + (want.productName.empty() ? "any" : "\"" + want.productName + "\"") + ", firmware " +
-        (want.firmware.empty() ? "any" : "\"" + want.firmware + "\"") + ", max pressure " +
-        Expected(want.maxPressure) + ", max x " + Expected(want.maxX) + ", max y " + Expected(want.maxY);
+    const std::string expected = "vendor " + Expected(want.vendorId) + ", product " + Expected(want.productId)
+        + ", name " + (want.productName.empty() ? "any" : "\"" + want.productName + "\"") + ", firmware "
+        + (want.firmware.empty() ? "any" : "\"" + want.firmware + "\"") + ", max pressure " + Expected(want.maxPressure)
+        + ", max x " + Expected(want.maxX) + ", max y " + Expected(want.maxY);
     if (!identity_)
         return Make("identity", ItemStatus::Pending, "not read yet", expected);
     const UnitIdentity& got = *identity_;
@@ -119,9 +124,9 @@ ItemResult Checklist::Identity_() const
         return w.empty() || NormalizeHexId(w) == NormalizeHexId(g);
     };
     auto numOk = [](std::int32_t w, std::int32_t g) { return w == 0 || w == g; };
-    const bool ok = idOk(want.vendorId, got.vendorId) && idOk(want.productId, got.productId) &&
-        textOk(want.productName, got.productName) && textOk(want.firmware, got.firmware) &&
-        numOk(want.maxPressure, got.maxPressure) && numOk(want.maxX, got.maxX) && numOk(want.maxY, got.maxY);
+    const bool ok = idOk(want.vendorId, got.vendorId) && idOk(want.productId, got.productId)
+        && textOk(want.productName, got.productName) && textOk(want.firmware, got.firmware)
+        && numOk(want.maxPressure, got.maxPressure) && numOk(want.maxX, got.maxX) && numOk(want.maxY, got.maxY);
     return Make("identity", ok ? ItemStatus::Pass : ItemStatus::Fail, IdentityText(got), expected);
 }
 
@@ -178,10 +183,10 @@ ItemResult Checklist::Barrel() const
 
 ItemResult Checklist::Corners() const
 {
-    static const char* const names[4] = {"top-left", "top-right", "bottom-left", "bottom-right"};
+    static const char* const names[4] = { "top-left", "top-right", "bottom-left", "bottom-right" };
     const std::uint8_t seen = Observations().cornersSeen;
-    const std::string expected =
-        "in range in all four corner boxes (" + Fixed(profile_.thresholds.cornerFraction * 100, 0) + " % of X and Y)";
+    const std::string expected
+        = "in range in all four corner boxes (" + Fixed(profile_.thresholds.cornerFraction * 100, 0) + " % of X and Y)";
     if (RangeX() <= 0 || RangeY() <= 0)
         return Make("corners", ItemStatus::Pending, "the tablet's range is not known yet", expected);
     std::string got;
@@ -201,11 +206,10 @@ ItemResult Checklist::PressureRange() const
     const std::int32_t max = RangePressure();
     const double need = profile_.thresholds.pressureFraction * max;
     const std::int32_t seen = Observations().maxPressureSeen;
-    const std::string expected =
-        ">= " + Fixed(need, 0) + " (" + Fixed(profile_.thresholds.pressureFraction * 100, 0) + " % of " +
-        std::to_string(max) + ")";
-    const std::string measured = "highest " + std::to_string(seen) +
-        (max > 0 ? " (" + Fixed(100.0 * seen / max) + " %)" : std::string());
+    const std::string expected = ">= " + Fixed(need, 0) + " (" + Fixed(profile_.thresholds.pressureFraction * 100, 0)
+        + " % of " + std::to_string(max) + ")";
+    const std::string measured
+        = "highest " + std::to_string(seen) + (max > 0 ? " (" + Fixed(100.0 * seen / max) + " %)" : std::string());
     if (max <= 0)
         return Make("pressure-range", ItemStatus::Pending, measured, "the maximum pressure is not known yet");
     return Make("pressure-range", seen >= need ? ItemStatus::Pass : ItemStatus::Pending, measured, expected);
@@ -228,12 +232,12 @@ ItemResult Checklist::ReportRate() const
     const QcThresholds& t = profile_.thresholds;
     const double hover = RateOf(o.hoverIntervals);
     const double contact = RateOf(o.contactIntervals);
-    const std::string measured = "hover " + Fixed(hover) + "/s over " + std::to_string(o.hoverIntervals.size()) +
-        " intervals, contact " + Fixed(contact) + "/s over " + std::to_string(o.contactIntervals.size()) +
-        " intervals";
-    const std::string expected = "hover >= " + Fixed(t.rateFraction * profile_.hoverRate) + "/s, contact >= " +
-        Fixed(t.rateFraction * profile_.contactRate) + "/s (" + Fixed(t.rateFraction * 100, 0) + " % of " +
-        Fixed(profile_.hoverRate) + " and " + Fixed(profile_.contactRate) + ")";
+    const std::string measured = "hover " + Fixed(hover) + "/s over " + std::to_string(o.hoverIntervals.size())
+        + " intervals, contact " + Fixed(contact) + "/s over " + std::to_string(o.contactIntervals.size())
+        + " intervals";
+    const std::string expected = "hover >= " + Fixed(t.rateFraction * profile_.hoverRate)
+        + "/s, contact >= " + Fixed(t.rateFraction * profile_.contactRate) + "/s (" + Fixed(t.rateFraction * 100, 0)
+        + " % of " + Fixed(profile_.hoverRate) + " and " + Fixed(profile_.contactRate) + ")";
     ItemStatus status = ItemStatus::Pass;
     auto judge = [&](double want, double got, std::size_t n) {
         if (want <= 0)
@@ -264,11 +268,10 @@ ItemResult Checklist::Gaps() const
         if (median > 0 && dt > limit)
             ++count;
     }
-    const std::string expected = "no interval > " + Fixed(limit / 1000.0, 2) + " ms (" + Fixed(t.gapFactor) +
-        " x " + (own ? "the unit's" : "the profile's") + " median " + Fixed(median / 1000.0, 2) +
-        " ms) while in range";
-    const std::string measured =
-        std::to_string(count) + " gaps, longest " + Fixed(static_cast<double>(longest) / 1000.0, 2) + " ms";
+    const std::string expected = "no interval > " + Fixed(limit / 1000.0, 2) + " ms (" + Fixed(t.gapFactor) + " x "
+        + (own ? "the unit's" : "the profile's") + " median " + Fixed(median / 1000.0, 2) + " ms) while in range";
+    const std::string measured
+        = std::to_string(count) + " gaps, longest " + Fixed(static_cast<double>(longest) / 1000.0, 2) + " ms";
     if (count > 0)
         return Make("gaps", ItemStatus::Fail, measured, expected);
     const bool enough = o.inRangeIntervals.size() >= static_cast<std::size_t>(std::max(1, t.minIntervals));

@@ -25,8 +25,8 @@ public:
         values.reserve(params.size());
         for (const std::string& p : params)
             values.push_back(p.c_str());
-        Result res(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                       nullptr, nullptr, 0),
+        Result res(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                       nullptr, 0),
             PQclear);
         const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -43,7 +43,8 @@ public:
             for (int r = 0; r < n; ++r) {
                 SqlRow row;
                 for (int c = 0; c < cols; ++c)
-                    row.emplace_back(PQgetvalue(res.get(), r, c), static_cast<std::size_t>(PQgetlength(res.get(), r, c)));
+                    row.emplace_back(
+                        PQgetvalue(res.get(), r, c), static_cast<std::size_t>(PQgetlength(res.get(), r, c)));
                 rows->push_back(std::move(row));
             }
         }
@@ -77,8 +78,8 @@ std::string RedactUrl(const std::string& url)
 std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url, std::string& error)
 {
     // An unreachable server must fail within seconds, not hang the station; the URL may override it.
-    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
-    const char* values[] = {"5", url.c_str(), nullptr};
+    const char* keywords[] = { "connect_timeout", "dbname", nullptr };
+    const char* values[] = { "5", url.c_str(), nullptr };
     PGconn* conn = PQconnectdbParams(keywords, values, 1);
     if (!conn) {
         error = "cannot reach the records database " + RedactUrl(url) + ": out of memory";
@@ -92,6 +93,9 @@ std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url, std::string&
         PQfinish(conn);
         return nullptr;
     }
+    // Server notices (a shutdown warning, say) are not for the operator's terminal.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     auto c = std::make_unique<PostgresConnection>(conn);
     std::string err;
     c->Exec("SET client_min_messages = warning", {}, nullptr, err);

@@ -12,8 +12,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Reads one optional field; a present field of the wrong type is an error.
-template <typename T>
-bool Read(const Json& obj, const char* key, T& out, const std::string& where, std::string& error)
+template <typename T> bool Read(const Json& obj, const char* key, T& out, const std::string& where, std::string& error)
 {
     auto it = obj.find(key);
     if (it == obj.end() || it->is_null())
@@ -48,17 +47,17 @@ std::string ProfileToJson(const QcProfile& p)
     const QcThresholds& t = p.thresholds;
     Json j;
     j["name"] = p.name;
-    j["identity"] = {{"vendorId", p.identity.vendorId}, {"productId", p.identity.productId},
-        {"productName", p.identity.productName}, {"firmware", p.identity.firmware}, {"maxX", p.identity.maxX},
-        {"maxY", p.identity.maxY}, {"maxPressure", p.identity.maxPressure}};
+    j["identity"] = { { "vendorId", p.identity.vendorId }, { "productId", p.identity.productId },
+        { "productName", p.identity.productName }, { "firmware", p.identity.firmware }, { "maxX", p.identity.maxX },
+        { "maxY", p.identity.maxY }, { "maxPressure", p.identity.maxPressure } };
     j["keys"] = p.keys;
     j["wheel"] = p.wheel;
     j["barrel"] = p.barrel;
     j["hoverRate"] = p.hoverRate;
     j["contactRate"] = p.contactRate;
     j["medianIntervalUs"] = p.medianIntervalUs;
-    j["thresholds"] = {{"cornerFraction", t.cornerFraction}, {"pressureFraction", t.pressureFraction},
-        {"rateFraction", t.rateFraction}, {"gapFactor", t.gapFactor}, {"minIntervals", t.minIntervals}};
+    j["thresholds"] = { { "cornerFraction", t.cornerFraction }, { "pressureFraction", t.pressureFraction },
+        { "rateFraction", t.rateFraction }, { "gapFactor", t.gapFactor }, { "minIntervals", t.minIntervals } };
     return j.dump(2) + "\n";
 }
 
@@ -76,12 +75,11 @@ bool ProfileFromJson(const std::string& text, QcProfile& profile, std::string& e
     QcProfile p;
     const Json* id = nullptr;
     const Json* th = nullptr;
-    if (!Read(root, "name", p.name, "", error) || !ReadObject(root, "identity", id, error) ||
-        !Read(root, "keys", p.keys, "", error) || !Read(root, "wheel", p.wheel, "", error) ||
-        !Read(root, "barrel", p.barrel, "", error) || !Read(root, "hoverRate", p.hoverRate, "", error) ||
-        !Read(root, "contactRate", p.contactRate, "", error) ||
-        !Read(root, "medianIntervalUs", p.medianIntervalUs, "", error) ||
-        !ReadObject(root, "thresholds", th, error))
+    if (!Read(root, "name", p.name, "", error) || !ReadObject(root, "identity", id, error)
+        || !Read(root, "keys", p.keys, "", error) || !Read(root, "wheel", p.wheel, "", error)
+        || !Read(root, "barrel", p.barrel, "", error) || !Read(root, "hoverRate", p.hoverRate, "", error)
+        || !Read(root, "contactRate", p.contactRate, "", error)
+        || !Read(root, "medianIntervalUs", p.medianIntervalUs, "", error) || !ReadObject(root, "thresholds", th, error))
         return false;
     for (int k : p.keys) {
         if (k < 1 || k > 32) {
@@ -97,26 +95,26 @@ bool ProfileFromJson(const std::string& text, QcProfile& profile, std::string& e
     }
     if (id) {
         UnitIdentity& u = p.identity;
-        if (!Read(*id, "vendorId", u.vendorId, "identity.", error) ||
-            !Read(*id, "productId", u.productId, "identity.", error) ||
-            !Read(*id, "productName", u.productName, "identity.", error) ||
-            !Read(*id, "firmware", u.firmware, "identity.", error) ||
-            !Read(*id, "maxX", u.maxX, "identity.", error) || !Read(*id, "maxY", u.maxY, "identity.", error) ||
-            !Read(*id, "maxPressure", u.maxPressure, "identity.", error))
+        if (!Read(*id, "vendorId", u.vendorId, "identity.", error)
+            || !Read(*id, "productId", u.productId, "identity.", error)
+            || !Read(*id, "productName", u.productName, "identity.", error)
+            || !Read(*id, "firmware", u.firmware, "identity.", error) || !Read(*id, "maxX", u.maxX, "identity.", error)
+            || !Read(*id, "maxY", u.maxY, "identity.", error)
+            || !Read(*id, "maxPressure", u.maxPressure, "identity.", error))
             return false;
         u.vendorId = NormalizeHexId(u.vendorId);
         u.productId = NormalizeHexId(u.productId);
     }
     if (th) {
         QcThresholds& t = p.thresholds;
-        if (!Read(*th, "cornerFraction", t.cornerFraction, "thresholds.", error) ||
-            !Read(*th, "pressureFraction", t.pressureFraction, "thresholds.", error) ||
-            !Read(*th, "rateFraction", t.rateFraction, "thresholds.", error) ||
-            !Read(*th, "gapFactor", t.gapFactor, "thresholds.", error) ||
-            !Read(*th, "minIntervals", t.minIntervals, "thresholds.", error))
+        if (!Read(*th, "cornerFraction", t.cornerFraction, "thresholds.", error)
+            || !Read(*th, "pressureFraction", t.pressureFraction, "thresholds.", error)
+            || !Read(*th, "rateFraction", t.rateFraction, "thresholds.", error)
+            || !Read(*th, "gapFactor", t.gapFactor, "thresholds.", error)
+            || !Read(*th, "minIntervals", t.minIntervals, "thresholds.", error))
             return false;
-        if (t.cornerFraction <= 0 || t.cornerFraction >= 0.5 || t.pressureFraction <= 0 ||
-            t.pressureFraction > 1 || t.rateFraction <= 0 || t.gapFactor <= 1 || t.minIntervals < 1) {
+        if (t.cornerFraction <= 0 || t.cornerFraction >= 0.5 || t.pressureFraction <= 0 || t.pressureFraction > 1
+            || t.rateFraction <= 0 || t.gapFactor <= 1 || t.minIntervals < 1) {
             error = "profile: a threshold is out of range";
             return false;
         }

@@ -105,7 +105,10 @@ std::string TavikDataDir()
     return std::string(home && *home ? home : ".") + "/.local/share/tavik";
 }
 
-std::string DefaultRecordsUrl() { return TavikDataDir() + "/qc.sqlite"; }
+std::string DefaultRecordsUrl()
+{
+    return TavikDataDir() + "/qc.sqlite";
+}
 
 std::string DefaultPendingPath(const std::string& url)
 {
@@ -164,7 +167,7 @@ SaveOutcome RecordKeeper::Save(const UnitRecord& record)
 {
     SaveOutcome out;
     LockedQueue queue(pendingPath_);
-    const std::vector<std::string> waiting = queue.Ok() ? queue.Lines() : std::vector<std::string>{};
+    const std::vector<std::string> waiting = queue.Ok() ? queue.Lines() : std::vector<std::string> {};
     std::vector<std::string> kept;
     std::string error;
     if (WriteWaiting(waiting, kept, error) && SaveOne(record, error)) {

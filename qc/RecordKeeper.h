@@ -12,9 +12,9 @@
 namespace tavik {
 
 struct SaveOutcome {
-    bool saved = false;       // this record is in the database
-    std::size_t pending = 0;  // records still waiting in the local queue
-    std::string message;      // why not, when not
+    bool saved = false; // this record is in the database
+    std::size_t pending = 0; // records still waiting in the local queue
+    std::string message; // why not, when not
 };
 
 class RecordKeeper {
@@ -41,7 +41,7 @@ private:
 
 // $XDG_DATA_HOME/tavik (or ~/.local/share/tavik).
 std::string TavikDataDir();
-std::string DefaultRecordsUrl();     // the SQLite file in the data directory
+std::string DefaultRecordsUrl(); // the SQLite file in the data directory
 // The local queue for one records URL, in the data directory; named by a hash of the URL
 // so records wait for the database they were meant for and no password lands in a file name.
 std::string DefaultPendingPath(const std::string& url);

@@ -14,8 +14,9 @@ class SqlConnection {
 public:
     virtual ~SqlConnection() = default;
     // Runs one statement; rows (if given) receive its result, NULL as "".
-    virtual bool Exec(const std::string& sql, const std::vector<std::string>& params, std::vector<SqlRow>* rows,
-        std::string& error) = 0;
+    virtual bool Exec(
+        const std::string& sql, const std::vector<std::string>& params, std::vector<SqlRow>* rows, std::string& error)
+        = 0;
     // Starts a transaction that writes; concurrent writers wait for each other.
     virtual bool BeginWrite(std::string& error) = 0;
     // The column type of an auto-numbered key.

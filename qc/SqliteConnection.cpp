@@ -28,8 +28,8 @@ public:
             const int index = sqlite3_bind_parameter_index(raw, name.c_str());
             if (index == 0)
                 continue;
-            if (sqlite3_bind_text(raw, index, params[i].data(), static_cast<int>(params[i].size()),
-                    SQLITE_TRANSIENT) != SQLITE_OK)
+            if (sqlite3_bind_text(raw, index, params[i].data(), static_cast<int>(params[i].size()), SQLITE_TRANSIENT)
+                != SQLITE_OK)
                 return Fail(error);
         }
         for (;;) {
@@ -60,8 +60,8 @@ private:
     bool Fail(std::string& error)
     {
         const int code = sqlite3_extended_errcode(db_) & 0xFF;
-        broken_ = code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_IOERR || code == SQLITE_CANTOPEN ||
-            code == SQLITE_FULL;
+        broken_ = code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_IOERR || code == SQLITE_CANTOPEN
+            || code == SQLITE_FULL;
         error = std::string("SQLite: ") + sqlite3_errmsg(db_);
         return false;
     }
@@ -89,9 +89,9 @@ std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& 
     // Other stations' processes may hold the file for a moment; wait rather than fail.
     sqlite3_busy_timeout(db, 10000);
     std::string err;
-    if (!conn->Exec("PRAGMA journal_mode=WAL", {}, nullptr, err) ||
-        !conn->Exec("PRAGMA foreign_keys=ON", {}, nullptr, err) ||
-        !conn->Exec("PRAGMA synchronous=FULL", {}, nullptr, err)) {
+    if (!conn->Exec("PRAGMA journal_mode=WAL", {}, nullptr, err)
+        || !conn->Exec("PRAGMA foreign_keys=ON", {}, nullptr, err)
+        || !conn->Exec("PRAGMA synchronous=FULL", {}, nullptr, err)) {
         error = "cannot use the records file " + path + ": " + err;
         return nullptr;
     }

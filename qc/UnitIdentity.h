@@ -9,7 +9,7 @@
 namespace tavik {
 
 struct UnitIdentity {
-    std::string vendorId;  // four lower-case hex digits, e.g. "256c"
+    std::string vendorId; // four lower-case hex digits, e.g. "256c"
     std::string productId; // four lower-case hex digits
     std::string productName;
     std::string firmware;

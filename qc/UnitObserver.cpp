@@ -6,7 +6,10 @@ namespace tavik {
 
 namespace {
 
-bool InContact(std::int32_t state) { return state == PenDown || state == PenMove; }
+bool InContact(std::int32_t state)
+{
+    return state == PenDown || state == PenMove;
+}
 
 } // namespace
 
@@ -90,8 +93,8 @@ void UnitObserver::FeedPen(const TabletEvent& event, std::int64_t stampUs)
         obs_.maxPressureSeen = std::max<std::int32_t>(obs_.maxPressureSeen, event.pressure);
     else if (event.pressure != 0) {
         if (obs_.pressureWhileUp++ == 0)
-            obs_.firstPressureWhileUp = "pressure " + std::to_string(event.pressure) + " while " +
-                std::string(PenStateName(state)) + " at " + std::to_string(stampUs) + " us";
+            obs_.firstPressureWhileUp = "pressure " + std::to_string(event.pressure) + " while "
+                + std::string(PenStateName(state)) + " at " + std::to_string(stampUs) + " us";
     }
 
     if (state != Leave && cornerMaxX_ > 0 && cornerMaxY_ > 0) {
@@ -99,8 +102,8 @@ void UnitObserver::FeedPen(const TabletEvent& event, std::int64_t stampUs)
         const bool right = event.x >= (1.0 - cornerFraction_) * cornerMaxX_;
         const bool top = event.y <= cornerFraction_ * cornerMaxY_;
         const bool bottom = event.y >= (1.0 - cornerFraction_) * cornerMaxY_;
-        obs_.cornersSeen |= static_cast<std::uint8_t>((top && left ? 1 : 0) | (top && right ? 2 : 0) |
-                                                      (bottom && left ? 4 : 0) | (bottom && right ? 8 : 0));
+        obs_.cornersSeen |= static_cast<std::uint8_t>(
+            (top && left ? 1 : 0) | (top && right ? 2 : 0) | (bottom && left ? 4 : 0) | (bottom && right ? 8 : 0));
     }
 
     // A tip is up before the first report, so the unit must start with a down.
@@ -108,8 +111,8 @@ void UnitObserver::FeedPen(const TabletEvent& event, std::int64_t stampUs)
     const bool legal = InContact(prev) ? (state == PenMove || state == PenUp) : (state != PenMove && state != PenUp);
     if (!legal) {
         if (obs_.illegalTransitions++ == 0)
-            obs_.firstIllegal = std::string(PenStateName(prev)) + " -> " + std::string(PenStateName(state)) +
-                " at " + std::to_string(stampUs) + " us";
+            obs_.firstIllegal = std::string(PenStateName(prev)) + " -> " + std::string(PenStateName(state)) + " at "
+                + std::to_string(stampUs) + " us";
     } else if (state == PenUp) {
         ++obs_.strokes;
     }

@@ -26,7 +26,7 @@ struct UnitObservations {
     int strokes = 0; // completed PenDown .. PenUp
     int illegalTransitions = 0;
     std::string firstIllegal;
-    std::vector<std::int64_t> hoverIntervals;   // µs between consecutive hover reports
+    std::vector<std::int64_t> hoverIntervals; // µs between consecutive hover reports
     std::vector<std::int64_t> contactIntervals; // µs between consecutive contact reports
     std::vector<std::int64_t> inRangeIntervals; // µs after every pen report but a leave
     std::uint64_t drops = 0;

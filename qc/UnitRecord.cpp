@@ -21,11 +21,11 @@ std::string NewRecordUid()
 std::string IsoTimeUtc(std::int64_t unixMicros)
 {
     const std::time_t secs = static_cast<std::time_t>(unixMicros / 1000000);
-    std::tm tm{};
+    std::tm tm {};
     gmtime_r(&secs, &tm);
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-        tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>((unixMicros % 1000000) / 1000));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+        tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>((unixMicros % 1000000) / 1000));
     return buf;
 }
 
@@ -37,14 +37,14 @@ std::string IsoTimeNowUtc()
 
 std::string UnitRecordToJson(const UnitRecord& r)
 {
-    nlohmann::ordered_json j = {{"uid", r.uid}, {"serial", r.serial}, {"vendorId", r.vendorId},
-        {"productId", r.productId}, {"productName", r.productName}, {"firmware", r.firmware},
-        {"station", r.station}, {"operator", r.operatorName}, {"profile", r.profile}, {"startedAt", r.startedAt},
-        {"endedAt", r.endedAt}, {"verdict", r.verdict}, {"note", r.note}};
+    nlohmann::ordered_json j = { { "uid", r.uid }, { "serial", r.serial }, { "vendorId", r.vendorId },
+        { "productId", r.productId }, { "productName", r.productName }, { "firmware", r.firmware },
+        { "station", r.station }, { "operator", r.operatorName }, { "profile", r.profile },
+        { "startedAt", r.startedAt }, { "endedAt", r.endedAt }, { "verdict", r.verdict }, { "note", r.note } };
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
     for (const ItemResult& i : r.items)
-        items.push_back({{"item", i.item}, {"result", std::string(ItemStatusName(i.status))},
-            {"measured", i.measured}, {"expected", i.expected}});
+        items.push_back({ { "item", i.item }, { "result", std::string(ItemStatusName(i.status)) },
+            { "measured", i.measured }, { "expected", i.expected } });
     j["items"] = std::move(items);
     // Invalid UTF-8 from a device string must not make the queue unwritable.
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -72,9 +72,9 @@ bool UnitRecordFromJson(const std::string& text, UnitRecord& out)
         s("verdict", r.verdict);
         s("note", r.note);
         for (const auto& i : j.value("items", nlohmann::json::array())) {
-            r.items.push_back(ItemResult{i.value("item", std::string()),
-                ItemStatusFromName(i.value("result", std::string())), i.value("measured", std::string()),
-                i.value("expected", std::string())});
+            r.items.push_back(
+                ItemResult { i.value("item", std::string()), ItemStatusFromName(i.value("result", std::string())),
+                    i.value("measured", std::string()), i.value("expected", std::string()) });
         }
         if (r.uid.empty())
             return false;

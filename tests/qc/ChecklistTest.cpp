@@ -17,10 +17,10 @@ QcProfile GoodProfile()
 {
     QcProfile p;
     p.name = "T-1";
-    p.identity = UnitIdentity{"256c", "006d", "Tablet One", "1.02", "", 1000, 1000, 1000};
-    p.keys = {1, 2};
+    p.identity = UnitIdentity { "256c", "006d", "Tablet One", "1.02", "", 1000, 1000, 1000 };
+    p.keys = { 1, 2 };
     p.wheel = true;
-    p.barrel = {1};
+    p.barrel = { 1 };
     p.hoverRate = 200;
     p.contactRate = 200;
     p.medianIntervalUs = 5000;
@@ -113,18 +113,18 @@ TEST(Checklist, EachFaultFailsItsItemOnly)
     UnitIdentity otherFirmware = GoodIdentity();
     otherFirmware.firmware = "1.03";
     const std::vector<Case> cases = {
-        {"key never pressed", [] { return Check(Session({.key2 = false})); }, {"keys"}},
-        {"wheel one way only", [] { return Check(Session({.wheelDown = false})); }, {"wheel"}},
-        {"barrel never pressed", [] { return Check(Session({.barrel = false})); }, {"barrel"}},
-        {"corner never reached", [] { return Check(Session({.bottomRight = false})); }, {"corners"}},
-        {"pressure capped at 94 %", [] { return Check(Session({.peak = 940})); }, {"pressure-range"}},
-        {"pressure while hovering", [] { return Check(Session({.hoverPressure = 3})); }, {"pressure-release"}},
-        {"gap of 4 medians", [] { return Check(Session({.gapUs = 15000})); }, {"gaps"}},
-        {"slow report rate", [] { return Check(Session({.step = 6000})); }, {"report-rate"}},
-        {"move without down", [] { return Check(Session({.moveWithoutDown = true})); }, {"pen-states"}},
-        {"queue dropped reports", [] { return Check(Session(), GoodIdentity(), GoodProfile(), 3); }, {"drops"}},
-        {"other product id", [&] { return Check(Session(), otherPid); }, {"identity"}},
-        {"other firmware", [&] { return Check(Session(), otherFirmware); }, {"identity"}},
+        { "key never pressed", [] { return Check(Session({ .key2 = false })); }, { "keys" } },
+        { "wheel one way only", [] { return Check(Session({ .wheelDown = false })); }, { "wheel" } },
+        { "barrel never pressed", [] { return Check(Session({ .barrel = false })); }, { "barrel" } },
+        { "corner never reached", [] { return Check(Session({ .bottomRight = false })); }, { "corners" } },
+        { "pressure capped at 94 %", [] { return Check(Session({ .peak = 940 })); }, { "pressure-range" } },
+        { "pressure while hovering", [] { return Check(Session({ .hoverPressure = 3 })); }, { "pressure-release" } },
+        { "gap of 4 medians", [] { return Check(Session({ .gapUs = 15000 })); }, { "gaps" } },
+        { "slow report rate", [] { return Check(Session({ .step = 6000 })); }, { "report-rate" } },
+        { "move without down", [] { return Check(Session({ .moveWithoutDown = true })); }, { "pen-states" } },
+        { "queue dropped reports", [] { return Check(Session(), GoodIdentity(), GoodProfile(), 3); }, { "drops" } },
+        { "other product id", [&] { return Check(Session(), otherPid); }, { "identity" } },
+        { "other firmware", [&] { return Check(Session(), otherFirmware); }, { "identity" } },
     };
     for (const Case& c : cases) {
         const Checklist list = c.run();
@@ -142,7 +142,7 @@ TEST(Checklist, ItemsArePendingWhileTheUnitIsWorkedAndFailWhenItEndsUndecided)
     c.Hovers(10, 10, 3).Key(1, 1).Key(1, 0);
     c.FeedTo(list);
     const auto live = list.Results();
-    EXPECT_EQ(live[0].status, ItemStatus::Pass);    // identity
+    EXPECT_EQ(live[0].status, ItemStatus::Pass); // identity
     EXPECT_EQ(live[1].status, ItemStatus::Pending); // keys: K2 missing
     EXPECT_NE(live[1].measured.find("missing: K2"), std::string::npos) << live[1].measured;
     EXPECT_EQ(list.Verdict(), ItemStatus::Pending);
@@ -156,7 +156,7 @@ TEST(Checklist, ItemsArePendingWhileTheUnitIsWorkedAndFailWhenItEndsUndecided)
 TEST(Checklist, KeyReleasedWithAWheelStepCountsAsReleased)
 {
     QcProfile p = GoodProfile();
-    p.keys = {3};
+    p.keys = { 3 };
     Checklist list(p);
     QcClip c;
     c.Key(4, 1);
@@ -174,7 +174,7 @@ TEST(Checklist, ProfileThresholdsOverrideTheDefaults)
     QcProfile p = GoodProfile();
     p.thresholds.pressureFraction = 0.90;
     p.thresholds.gapFactor = 5;
-    EXPECT_TRUE(FailedItems(Check(Session({.peak = 940, .gapUs = 15000}), GoodIdentity(), p)).empty());
+    EXPECT_TRUE(FailedItems(Check(Session({ .peak = 940, .gapUs = 15000 }), GoodIdentity(), p)).empty());
 }
 
 TEST(ProfileLearner, LearnsWhatTheGoldenUnitShowedAndItsOwnSessionPasses)
@@ -185,22 +185,23 @@ TEST(ProfileLearner, LearnsWhatTheGoldenUnitShowedAndItsOwnSessionPasses)
     QcProfile learned = learner.Learn("T-1");
     EXPECT_EQ(learned.identity.serial, "");
     EXPECT_EQ(learned.identity.productId, "006d");
-    EXPECT_EQ(learned.keys, (std::vector<int>{1, 2}));
+    EXPECT_EQ(learned.keys, (std::vector<int> { 1, 2 }));
     EXPECT_TRUE(learned.wheel);
-    EXPECT_EQ(learned.barrel, (std::vector<int>{1}));
+    EXPECT_EQ(learned.barrel, (std::vector<int> { 1 }));
     EXPECT_DOUBLE_EQ(learned.hoverRate, 200.0);
     EXPECT_DOUBLE_EQ(learned.contactRate, 200.0);
     EXPECT_DOUBLE_EQ(learned.medianIntervalUs, 5000.0);
 
     learned.thresholds.minIntervals = 5;
     EXPECT_TRUE(FailedItems(Check(Session(), GoodIdentity(), learned)).empty());
-    EXPECT_EQ(FailedItems(Check(Session({.key2 = false}), GoodIdentity(), learned)), (std::vector<std::string>{"keys"}));
+    EXPECT_EQ(
+        FailedItems(Check(Session({ .key2 = false }), GoodIdentity(), learned)), (std::vector<std::string> { "keys" }));
 }
 
 TEST(ProfileLearner, RangesNotReportedComeFromWhatTheUnitShowed)
 {
     ProfileLearner learner;
-    learner.SetIdentity(UnitIdentity{"256c", "006d", "Tablet One", "", "", 0, 0, 0});
+    learner.SetIdentity(UnitIdentity { "256c", "006d", "Tablet One", "", "", 0, 0, 0 });
     Session().FeedTo(learner);
     const QcProfile p = learner.Learn("x");
     EXPECT_EQ(p.identity.maxX, 990);
@@ -223,9 +224,9 @@ TEST(ProfileFile, RoundTripsAndReadsAHandEditedFile)
         << error;
     EXPECT_EQ(back.identity.vendorId, "256c");
     EXPECT_EQ(back.identity.productId, "006d");
-    EXPECT_EQ(back.keys, (std::vector<int>{1}));
+    EXPECT_EQ(back.keys, (std::vector<int> { 1 }));
     EXPECT_EQ(back.thresholds.gapFactor, 4);
-    EXPECT_EQ(back.thresholds.pressureFraction, QcThresholds{}.pressureFraction);
+    EXPECT_EQ(back.thresholds.pressureFraction, QcThresholds {}.pressureFraction);
 }
 
 TEST(ProfileFile, RejectsMalformedDocumentsNamingTheField)
@@ -234,14 +235,14 @@ TEST(ProfileFile, RejectsMalformedDocumentsNamingTheField)
         const char* text;
         const char* message;
     } cases[] = {
-        {"{\"keys\": [1,", "not valid JSON"},
-        {"[1, 2]", "must be a JSON object"},
-        {R"({"keys": "1 2"})", "\"keys\""},
-        {R"({"identity": {"maxX": "wide"}})", "\"identity.maxX\""},
-        {R"({"identity": 5})", "\"identity\" must be an object"},
-        {R"({"keys": [0]})", "\"keys\""},
-        {R"({"barrel": [4]})", "\"barrel\""},
-        {R"({"thresholds": {"pressureFraction": 1.5}})", "out of range"},
+        { "{\"keys\": [1,", "not valid JSON" },
+        { "[1, 2]", "must be a JSON object" },
+        { R"({"keys": "1 2"})", "\"keys\"" },
+        { R"({"identity": {"maxX": "wide"}})", "\"identity.maxX\"" },
+        { R"({"identity": 5})", "\"identity\" must be an object" },
+        { R"({"keys": [0]})", "\"keys\"" },
+        { R"({"barrel": [4]})", "\"barrel\"" },
+        { R"({"thresholds": {"pressureFraction": 1.5}})", "out of range" },
     };
     for (const auto& c : cases) {
         QcProfile p;

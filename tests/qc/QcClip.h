@@ -14,8 +14,8 @@ struct QcClip {
     std::int64_t t = 0;
     std::int64_t step = 5000; // µs between reports
 
-    QcClip& Pen(std::int32_t state, std::int32_t x, std::int32_t y, std::uint16_t pressure = 0,
-        std::uint16_t buttons = 0)
+    QcClip& Pen(
+        std::int32_t state, std::int32_t x, std::int32_t y, std::uint16_t pressure = 0, std::uint16_t buttons = 0)
     {
         TabletEvent e;
         e.kind = tavik::Pen;
@@ -66,8 +66,7 @@ struct QcClip {
         t += step;
         return *this;
     }
-    template <typename Sink>
-    void FeedTo(Sink& sink) const
+    template <typename Sink> void FeedTo(Sink& sink) const
     {
         for (const auto& [e, stamp] : events)
             sink.Feed(e, stamp);

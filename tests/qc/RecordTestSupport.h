@@ -24,8 +24,8 @@ inline UnitRecord SampleRecord(const std::string& serial, const std::string& ver
     r.startedAt = "2026-12-15T09:59:00.000Z";
     r.endedAt = endedAt;
     r.verdict = verdict;
-    r.items = {{"identity", ItemStatus::Pass, "vendor 256c", "vendor 256c"},
-        {"keys", verdict == "pass" ? ItemStatus::Pass : ItemStatus::Fail, "done: K1; missing: K2", "K1 K2"}};
+    r.items = { { "identity", ItemStatus::Pass, "vendor 256c", "vendor 256c" },
+        { "keys", verdict == "pass" ? ItemStatus::Pass : ItemStatus::Fail, "done: K1; missing: K2", "K1 K2" } };
     return r;
 }
 
