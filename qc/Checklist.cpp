@@ -119,11 +119,22 @@ ItemResult Checklist::Identity_() const
     if (!identity_)
         return Make("identity", ItemStatus::Pending, "not read yet", expected);
     const UnitIdentity& got = *identity_;
-    auto textOk = [](const std::string& w, const std::string& g) { return w.empty() || w == g; };
-    auto idOk = [](const std::string& w, const std::string& g) {
-        return w.empty() || NormalizeHexId(w) == NormalizeHexId(g);
+    // A field the unit does not state (a recording carries no firmware or ranges) cannot be compared.
+    std::string unstated;
+    auto note = [&](const char* field) { unstated += unstated.empty() ? field : std::string(", ") + field; };
+    auto textOk = [&](const std::string& w, const std::string& g, const char* field) {
+        if (!w.empty() && g.empty())
+            note(field);
+        return w.empty() || g.empty() || w == g;
     };
-    auto numOk = [](std::int32_t w, std::int32_t g) { return w == 0 || w == g; };
+    auto idOk = [&](const std::string& w, const std::string& g, const char* field) {
+        return textOk(NormalizeHexId(w), NormalizeHexId(g), field);
+    };
+    auto numOk = [&](std::int32_t w, std::int32_t g, const char* field) {
+        if (w != 0 && g == 0)
+            note(field);
+        return w == 0 || g == 0 || w == g;
+    };
     const bool ok = idOk(want.vendorId, got.vendorId) && idOk(want.productId, got.productId)
         && textOk(want.productName, got.productName) && textOk(want.firmware, got.firmware)
         && numOk(want.maxPressure, got.maxPressure) && numOk(want.maxX, got.maxX) && numOk(want.maxY, got.maxY);

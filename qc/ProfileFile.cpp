@@ -56,6 +56,7 @@ std::string ProfileToJson(const QcProfile& p)
     j["hoverRate"] = p.hoverRate;
     j["contactRate"] = p.contactRate;
     j["medianIntervalUs"] = p.medianIntervalUs;
+    j["seen"] = { { "maxX", p.seenMaxX }, { "maxY", p.seenMaxY }, { "maxPressure", p.seenMaxPressure } };
     j["thresholds"] = { { "cornerFraction", t.cornerFraction }, { "pressureFraction", t.pressureFraction },
         { "rateFraction", t.rateFraction }, { "gapFactor", t.gapFactor }, { "minIntervals", t.minIntervals } };
     return j.dump(2) + "\n";
@@ -75,6 +76,7 @@ bool ProfileFromJson(const std::string& text, QcProfile& profile, std::string& e
     QcProfile p;
     const Json* id = nullptr;
     const Json* th = nullptr;
+    const Json* seen = nullptr;
     if (!Read(root, "name", p.name, "", error) || !ReadObject(root, "identity", id, error)
         || !Read(root, "keys", p.keys, "", error) || !Read(root, "wheel", p.wheel, "", error)
         || !Read(root, "barrel", p.barrel, "", error) || !Read(root, "hoverRate", p.hoverRate, "", error)

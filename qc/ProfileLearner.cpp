@@ -23,12 +23,9 @@ QcProfile ProfileLearner::Learn(const std::string& name) const
         p.identity = *identity_;
         p.identity.serial.clear();
     }
-    if (p.identity.maxX <= 0)
-        p.identity.maxX = o.maxXSeen;
-    if (p.identity.maxY <= 0)
-        p.identity.maxY = o.maxYSeen;
-    if (p.identity.maxPressure <= 0)
-        p.identity.maxPressure = o.maxPressureSeen;
+    p.seenMaxX = o.maxXSeen;
+    p.seenMaxY = o.maxYSeen;
+    p.seenMaxPressure = o.maxPressureSeen;
     for (int bit = 0; bit < 32; ++bit) {
         const std::uint32_t m = 1u << bit;
         if ((o.keysPressed & m) && (o.keysReleased & m))

@@ -13,7 +13,7 @@ public:
     void SetIdentity(const UnitIdentity& identity) { identity_ = identity; }
     void Feed(const TabletEvent& event, std::int64_t stampUs) { observer_.Feed(event, stampUs); }
 
-    // Ranges the unit did not report are taken from what it showed; the serial is left out.
+    // The serial is left out: a profile describes a model, not one unit.
     QcProfile Learn(const std::string& name) const;
 
 private:

@@ -29,6 +29,11 @@ struct QcProfile {
     double hoverRate = 0; // reports per second; 0 = not checked
     double contactRate = 0;
     double medianIntervalUs = 0; // while in range; 0 = judge gaps against the unit's own median
+    // The golden unit's highest X, Y and pressure: the ranges corners and pressure are judged
+    // against when neither the profile's identity nor the unit states them (a recording does not).
+    std::int32_t seenMaxX = 0;
+    std::int32_t seenMaxY = 0;
+    std::int32_t seenMaxPressure = 0;
     QcThresholds thresholds;
 
     friend bool operator==(const QcProfile&, const QcProfile&) = default;

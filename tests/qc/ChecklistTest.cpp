@@ -198,15 +198,28 @@ TEST(ProfileLearner, LearnsWhatTheGoldenUnitShowedAndItsOwnSessionPasses)
         FailedItems(Check(Session({ .key2 = false }), GoodIdentity(), learned)), (std::vector<std::string> { "keys" }));
 }
 
-TEST(ProfileLearner, RangesNotReportedComeFromWhatTheUnitShowed)
+TEST(ProfileLearner, WithoutStatedRangesTheGoldenUnitsOwnRangesJudge)
 {
+    // A recording states ids and a name only.
+    const UnitIdentity recorded { "256c", "006d", "Tablet One", "", "", 0, 0, 0 };
     ProfileLearner learner;
-    learner.SetIdentity(UnitIdentity { "256c", "006d", "Tablet One", "", "", 0, 0, 0 });
+    learner.SetIdentity(recorded);
     Session().FeedTo(learner);
-    const QcProfile p = learner.Learn("x");
-    EXPECT_EQ(p.identity.maxX, 990);
-    EXPECT_EQ(p.identity.maxY, 990);
-    EXPECT_EQ(p.identity.maxPressure, 990);
+    QcProfile p = learner.Learn("x");
+    EXPECT_EQ(p.identity.maxX, 0);
+    EXPECT_EQ(p.seenMaxX, 990);
+    EXPECT_EQ(p.seenMaxY, 990);
+    EXPECT_EQ(p.seenMaxPressure, 990);
+    p.thresholds.minIntervals = 5;
+
+    EXPECT_TRUE(FailedItems(Check(Session(), recorded, p)).empty());
+    EXPECT_EQ(
+        FailedItems(Check(Session({ .peak = 900 }), recorded, p)), (std::vector<std::string> { "pressure-range" }));
+    // A unit that states everything is compared on what the profile states.
+    EXPECT_TRUE(FailedItems(Check(Session(), GoodIdentity(), p)).empty());
+    UnitIdentity other = recorded;
+    other.productId = "0065";
+    EXPECT_EQ(FailedItems(Check(Session(), other, p)), (std::vector<std::string> { "identity" }));
 }
 
 TEST(ProfileFile, RoundTripsAndReadsAHandEditedFile)

@@ -129,7 +129,7 @@ TEST_F(PostgresRecords, AServerThatGoesAwayKeepsVerdictsLocallyUntilItReturns)
     std::set<std::string> serials;
     for (const UnitRecord& r : all)
         serials.insert(r.serial);
-    EXPECT_EQ(serials, (std::set<std::string>{"SN-1", "SN-2", "SN-3", "SN-4"}));
+    EXPECT_EQ(serials, (std::set<std::string> { "SN-1", "SN-2", "SN-3", "SN-4" }));
     EXPECT_EQ(keeper.PendingCount(), 0u);
 }
 

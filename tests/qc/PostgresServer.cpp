@@ -54,8 +54,8 @@ PostgresServer::PostgresServer()
             return;
         }
     }
-    if (!Run({Bin("initdb"), "-D", dir_ + "/data", "-U", kUser, "-A", "trust", "--no-sync", "-E", "UTF8",
-            "--locale=C"})) {
+    if (!Run({ Bin("initdb"), "-D", dir_ + "/data", "-U", kUser, "-A", "trust", "--no-sync", "-E", "UTF8",
+            "--locale=C" })) {
         error_ = "initdb failed in " + dir_;
         return;
     }
@@ -72,13 +72,16 @@ PostgresServer::~PostgresServer()
     std::filesystem::remove_all(dir_, ec);
 }
 
-std::string PostgresServer::Bin(const char* name) const { return binDir_ + "/" + name; }
+std::string PostgresServer::Bin(const char* name) const
+{
+    return binDir_ + "/" + name;
+}
 
 bool PostgresServer::Run(const std::vector<std::string>& argv)
 {
     std::vector<std::string> full;
     if (asNobody_)
-        full = {"/usr/sbin/runuser", "-u", "nobody", "--"};
+        full = { "/usr/sbin/runuser", "-u", "nobody", "--" };
     full.insert(full.end(), argv.begin(), argv.end());
     std::vector<char*> args;
     for (std::string& a : full)
@@ -94,8 +97,7 @@ bool PostgresServer::Run(const std::vector<std::string>& argv)
     if (rc != 0)
         return false;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -103,7 +105,7 @@ bool PostgresServer::Start()
 {
     // No TCP: the socket lives in our directory, so parallel test runs never collide.
     const std::string options = "-c listen_addresses= -k " + dir_ + " -c fsync=off";
-    if (!Run({Bin("pg_ctl"), "-D", dir_ + "/data", "-l", dir_ + "/log", "-o", options, "-w", "-t", "60", "start"}))
+    if (!Run({ Bin("pg_ctl"), "-D", dir_ + "/data", "-l", dir_ + "/log", "-o", options, "-w", "-t", "60", "start" }))
         return false;
     // pg_ctl -w waits for start-up; wait on the socket too, which is what the tests use.
     const std::string conninfo = "host=" + dir_ + " user=" + kUser + " dbname=postgres";
@@ -118,7 +120,7 @@ bool PostgresServer::Start()
 
 bool PostgresServer::Stop()
 {
-    return Run({Bin("pg_ctl"), "-D", dir_ + "/data", "-m", "immediate", "-w", "stop"});
+    return Run({ Bin("pg_ctl"), "-D", dir_ + "/data", "-m", "immediate", "-w", "stop" });
 }
 
 std::string PostgresServer::Url(const std::string& database)
