@@ -74,19 +74,30 @@ void Checklist::SetIdentity(const UnitIdentity& identity)
     UpdateCornerBoxes();
 }
 
+// The profile's stated range, else the unit's, else what the golden unit reached.
+static std::int32_t RangeOf(
+    std::int32_t profile, const std::optional<UnitIdentity>& unit, std::int32_t UnitIdentity::*field, std::int32_t seen)
+{
+    if (profile > 0)
+        return profile;
+    if (unit && (*unit).*field > 0)
+        return (*unit).*field;
+    return seen;
+}
+
 std::int32_t Checklist::RangeX() const
 {
-    return profile_.identity.maxX > 0 ? profile_.identity.maxX : (identity_ ? identity_->maxX : 0);
+    return RangeOf(profile_.identity.maxX, identity_, &UnitIdentity::maxX, profile_.seenMaxX);
 }
 
 std::int32_t Checklist::RangeY() const
 {
-    return profile_.identity.maxY > 0 ? profile_.identity.maxY : (identity_ ? identity_->maxY : 0);
+    return RangeOf(profile_.identity.maxY, identity_, &UnitIdentity::maxY, profile_.seenMaxY);
 }
 
 std::int32_t Checklist::RangePressure() const
 {
-    return profile_.identity.maxPressure > 0 ? profile_.identity.maxPressure : (identity_ ? identity_->maxPressure : 0);
+    return RangeOf(profile_.identity.maxPressure, identity_, &UnitIdentity::maxPressure, profile_.seenMaxPressure);
 }
 
 void Checklist::UpdateCornerBoxes()
@@ -135,10 +146,15 @@ ItemResult Checklist::Identity_() const
             note(field);
         return w == 0 || g == 0 || w == g;
     };
-    const bool ok = idOk(want.vendorId, got.vendorId) && idOk(want.productId, got.productId)
-        && textOk(want.productName, got.productName) && textOk(want.firmware, got.firmware)
-        && numOk(want.maxPressure, got.maxPressure) && numOk(want.maxX, got.maxX) && numOk(want.maxY, got.maxY);
-    return Make("identity", ok ? ItemStatus::Pass : ItemStatus::Fail, IdentityText(got), expected);
+    const bool checks[] = { idOk(want.vendorId, got.vendorId, "vendor"), idOk(want.productId, got.productId, "product"),
+        textOk(want.productName, got.productName, "name"), textOk(want.firmware, got.firmware, "firmware"),
+        numOk(want.maxPressure, got.maxPressure, "max pressure"), numOk(want.maxX, got.maxX, "max x"),
+        numOk(want.maxY, got.maxY, "max y") };
+    const bool ok = std::all_of(std::begin(checks), std::end(checks), [](bool b) { return b; });
+    std::string measured = IdentityText(got);
+    if (!unstated.empty())
+        measured += " (not stated by the unit: " + unstated + ")";
+    return Make("identity", ok ? ItemStatus::Pass : ItemStatus::Fail, measured, expected);
 }
 
 ItemResult Checklist::Keys() const

@@ -81,7 +81,12 @@ bool ProfileFromJson(const std::string& text, QcProfile& profile, std::string& e
         || !Read(root, "keys", p.keys, "", error) || !Read(root, "wheel", p.wheel, "", error)
         || !Read(root, "barrel", p.barrel, "", error) || !Read(root, "hoverRate", p.hoverRate, "", error)
         || !Read(root, "contactRate", p.contactRate, "", error)
-        || !Read(root, "medianIntervalUs", p.medianIntervalUs, "", error) || !ReadObject(root, "thresholds", th, error))
+        || !Read(root, "medianIntervalUs", p.medianIntervalUs, "", error) || !ReadObject(root, "thresholds", th, error)
+        || !ReadObject(root, "seen", seen, error))
+        return false;
+    if (seen
+        && (!Read(*seen, "maxX", p.seenMaxX, "seen.", error) || !Read(*seen, "maxY", p.seenMaxY, "seen.", error)
+            || !Read(*seen, "maxPressure", p.seenMaxPressure, "seen.", error)))
         return false;
     for (int k : p.keys) {
         if (k < 1 || k > 32) {

@@ -45,8 +45,8 @@ RecordSummary Summarize(const std::vector<UnitRecord>& records)
     }
     s.passRate = s.units > 0 ? static_cast<double>(s.passed) / s.units : 0.0;
     s.failedItems.assign(failedItems.begin(), failedItems.end());
-    std::stable_sort(s.failedItems.begin(), s.failedItems.end(),
-        [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(
+        s.failedItems.begin(), s.failedItems.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     return s;
 }
 
@@ -60,8 +60,9 @@ std::string RecordsToCsv(const std::vector<UnitRecord>& records)
             if (i.status == ItemStatus::Fail)
                 failed += (failed.empty() ? "" : " ") + i.item;
         }
-        for (const std::string* f : {&r.endedAt, &r.startedAt, &r.serial, &r.verdict, &failed, &r.vendorId,
-                 &r.productId, &r.productName, &r.firmware, &r.station, &r.operatorName, &r.profile}) {
+        for (const std::string* f :
+            std::initializer_list<const std::string*> { &r.endedAt, &r.startedAt, &r.serial, &r.verdict, &failed,
+                &r.vendorId, &r.productId, &r.productName, &r.firmware, &r.station, &r.operatorName, &r.profile }) {
             out += CsvField(*f) + ",";
         }
         out += CsvField(r.note) + "\n";

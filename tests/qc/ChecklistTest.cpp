@@ -212,7 +212,8 @@ TEST(ProfileLearner, WithoutStatedRangesTheGoldenUnitsOwnRangesJudge)
     EXPECT_EQ(p.seenMaxPressure, 990);
     p.thresholds.minIntervals = 5;
 
-    EXPECT_TRUE(FailedItems(Check(Session(), recorded, p)).empty());
+    for (const ItemResult& r : Check(Session(), recorded, p).Results())
+        EXPECT_NE(r.status, ItemStatus::Fail) << r.item << ": " << r.measured << " / " << r.expected;
     EXPECT_EQ(
         FailedItems(Check(Session({ .peak = 900 }), recorded, p)), (std::vector<std::string> { "pressure-range" }));
     // A unit that states everything is compared on what the profile states.
