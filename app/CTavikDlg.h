@@ -42,7 +42,8 @@ public:
         std::shared_ptr<TabletLink> link; // required
         MillisecondClock clock = SystemMillisecondClock();
         std::shared_ptr<UserDialogs> dialogs = std::make_shared<QtUserDialogs>();
-        // Where the language file is looked for: the directory of this path.
+        // The language file is looked for first in the directory of this path,
+        // then in the user's and the installed directories (LanguageSearch.h).
         // Empty: the running executable's path.
         QString executablePath;
         // Start the pen-to-cursor emulation (off in tests).

@@ -17,6 +17,8 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
         const bool hasValue = i + 1 < arguments.size();
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             options.help = true;
+        } else if (arg == QLatin1String("--version")) {
+            options.version = true;
         } else if (arg == QLatin1String("--simulate")) {
             options.simulate = true;
         } else if (arg == QLatin1String("--snapshot")) {
@@ -51,6 +53,7 @@ QString StartOptionsHelp()
 {
     return QStringLiteral(
         "Usage: tavik [--simulate] [--snapshot FILE [--after MS]]\n"
+        "       tavik --help | --version\n"
         "Tests a USB pen tablet: strokes, pressure, keys, wheel, report rate, identity, raw reports.\n"
         "\n"
         "  --simulate       run on the built-in simulated tablet instead of a real one;\n"
@@ -58,9 +61,20 @@ QString StartOptionsHelp()
         "  --snapshot FILE  render the main window to the PNG file FILE and exit;\n"
         "                   works without a display\n"
         "  --after MS       take the snapshot MS milliseconds after start (default 1500)\n"
-        "  --help           show this text\n"
+        "  --help           show this text and exit\n"
+        "  --version        show the version and exit\n"
         "\n"
-        "Labels can be replaced by a lang_default.xml beside the executable.\n");
+        "Exit status: 0 on success; 1 when there is no display and no --snapshot, or the\n"
+        "snapshot cannot be written; 2 when an option is wrong.\n"
+        "\n"
+        "Labels can be replaced by a lang_default.xml beside the executable, in\n"
+        "$XDG_CONFIG_HOME/tavik (default ~/.config/tavik) or in " TAVIK_DATA_DIR ",\n"
+        "searched in that order. See tavik(1).\n");
+}
+
+QString StartOptionsVersion()
+{
+    return QStringLiteral("tavik " TAVIK_VERSION "\n");
 }
 
 } // namespace tavik

@@ -8,6 +8,7 @@ namespace tavik {
 
 struct StartOptions {
     bool help = false;
+    bool version = false;
     bool simulate = false; // run on the simulated tablet
     QString snapshotPath; // render the main window to this PNG and exit
     int snapshotAfterMs = 1500; // ... this long after start
@@ -17,5 +18,8 @@ struct StartOptions {
 bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QString& error);
 
 QString StartOptionsHelp();
+
+// "tavik <version>", one line.
+QString StartOptionsVersion();
 
 } // namespace tavik

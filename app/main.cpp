@@ -32,6 +32,10 @@ int main(int argc, char** argv)
         std::printf("%s", qPrintable(tavik::StartOptionsHelp()));
         return 0;
     }
+    if (options.version) {
+        std::printf("%s", qPrintable(tavik::StartOptionsVersion()));
+        return 0;
+    }
     if (!HasDisplay()) {
         if (options.snapshotPath.isEmpty()) {
             std::fprintf(stderr,

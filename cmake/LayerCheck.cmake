@@ -1,21 +1,23 @@
 # Configure-time check that includes point only downwards:
 #   app -> views, tools -> ui -> link (and its platform interface);
+#   link/hid (report descriptors, digitizer decoding) sits below link;
 #   backends (linux, sim, fake), decode and qc -> link; app may use qc; views and tools never
 #   include each other. An include is resolved to the folder that holds the
 #   header, by its path ("link/platform/HidPlatform.h") or, for a bare name,
 #   by the folder whose file it names. Tests and benchmarks are not checked.
 
-set(tavik_layers link link/platform/linux link/platform/sim link/platform/fake decode qc ui views tools app)
-set(tavik_allowed_link "")
-set(tavik_allowed_link/platform/linux link)
-set(tavik_allowed_link/platform/sim link)
-set(tavik_allowed_link/platform/fake link)
-set(tavik_allowed_decode link)
-set(tavik_allowed_qc link)
-set(tavik_allowed_ui link)
-set(tavik_allowed_views ui link)
-set(tavik_allowed_tools ui link)
-set(tavik_allowed_app views tools ui qc link link/platform/linux link/platform/sim)
+set(tavik_layers link/hid link link/platform/linux link/platform/sim link/platform/fake decode qc ui views tools app)
+set(tavik_allowed_link/hid "")
+set(tavik_allowed_link link/hid)
+set(tavik_allowed_link/platform/linux link link/hid)
+set(tavik_allowed_link/platform/sim link link/hid)
+set(tavik_allowed_link/platform/fake link link/hid)
+set(tavik_allowed_decode link link/hid)
+set(tavik_allowed_qc link link/hid)
+set(tavik_allowed_ui link link/hid)
+set(tavik_allowed_views ui link link/hid)
+set(tavik_allowed_tools ui link link/hid)
+set(tavik_allowed_app views tools ui qc link link/hid link/platform/linux link/platform/sim)
 
 # The files of a layer; link also owns link/platform's interface headers.
 function(tavik_layer_files layer out)

@@ -1,5 +1,6 @@
 // tavik-decode: decodes saved tablet reports offline, one JSON object per event.
 
+#include "DescribeCommand.h"
 #include "ReportDecoder.h"
 #include "ReportLineParser.h"
 
@@ -13,6 +14,9 @@
 namespace {
 
 constexpr const char* kHelp = R"(Usage: tavik-decode [--length L] [FILE]
+       tavik-decode --describe FILE
+       tavik-decode --descriptor FILE [REPORTS]
+       tavik-decode --help | --version
 
 Decodes tablet input reports exactly as Tavik does and prints one JSON object
 per event that Tavik would queue, one per line, for example:
@@ -33,7 +37,19 @@ Options:
   --length L  the input report length the decoder assumes (1..65535). Shorter
               lines are padded with zeros, longer ones are cut. Default: the
               number of bytes on each line.
+  --describe FILE
+              print the pen and pad fields of the HID report descriptor in
+              FILE (raw bytes, hex text, or a recording's R: line), one JSON
+              object per field value, e.g.
+  {"report":2,"role":"x","offset":8,"size":16,"logicalMin":0,"logicalMax":32767,...}
+              Exit status 2 when the descriptor is malformed.
+  --descriptor FILE
+              decode the reports of any HID pen tablet with the report
+              descriptor in FILE instead of Tavik's own tablet layout. Pen
+              events carry tiltX/tiltY, twist, eraser and serial when the
+              tablet reports them.
   --help      show this text.
+  --version   show the version.
 
 Exit status: 0 on success; 1 when the file cannot be read or an option is
 wrong; 2 when a line is not hex (every earlier line has been decoded and the
@@ -63,12 +79,21 @@ int main(int argc, char** argv)
 {
     long length = 0;
     const char* file = nullptr;
+    const char* descriptorFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kHelp, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--length") == 0) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("tavik-decode " TAVIK_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--describe") == 0)
+            return tavik::RunDescribe(i + 1 < argc ? argv[i + 1] : nullptr);
+        if (std::strcmp(argv[i], "--descriptor") == 0 && i + 1 < argc) {
+            descriptorFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--length") == 0) {
             char* end = nullptr;
             length = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
             if (!end || *end != '\0' || length < 1 || length > 65535) {
@@ -93,6 +118,8 @@ int main(int argc, char** argv)
         }
         in = &stream;
     }
+    if (descriptorFile)
+        return tavik::RunDescriptorDecode(descriptorFile, *in);
 
     tavik::csLock lock;
     tavik::DataReadySignal signal;
