@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto map = tavik::MapDigitizer(d);
     for (const auto& r : map.fields) {
         const auto v = tavik::ExtractFieldValue(reports, r.bitOffset, r.size, r.isSigned);
-        if (r.size < 64 && !r.isSigned && (v < 0 || v >= (std::int64_t { 1 } << r.size)))
+        // Unsigned fields narrower than 64 bits must come back within their width.
+        if (r.size < 64 && !r.isSigned && static_cast<std::uint64_t>(v) >> r.size != 0)
             std::abort();
     }
 
