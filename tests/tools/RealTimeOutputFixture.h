@@ -3,6 +3,7 @@
 // answers with `chosenPath` (or cancels when it is empty), messages are kept.
 
 #include "CRealTimeOutputDlg.h"
+#include "Messages.h"
 #include "UserDialogs.h"
 
 #include <QCoreApplication>

@@ -57,6 +57,33 @@ bool ManagerRunning(Display* display)
     return status == Success && count == 1;
 }
 
+// The manager announces itself before it handles map requests, and a window
+// mapped in between is never managed (nor shown). Probe windows until one is
+// reparented into a frame: from then on new windows are managed.
+bool ManagesNewWindows(Display* display, const std::chrono::steady_clock::time_point deadline)
+{
+    bool framed = false;
+    while (!framed && std::chrono::steady_clock::now() < deadline) {
+        const ::Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(display, probe);
+        XSync(display, False);
+        const auto retry = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (!framed && std::chrono::steady_clock::now() < retry) {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(display, probe, &root, &parent, &children, &count))
+                framed = parent != root;
+            if (children != nullptr)
+                XFree(children);
+            if (!framed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        XDestroyWindow(display, probe);
+        XSync(display, False);
+    }
+    return framed;
+}
+
 } // namespace
 
 bool X11Available()
@@ -133,6 +160,8 @@ bool X11Session::Start(std::string& error)
     while (!(running = ManagerRunning(display)) && std::chrono::steady_clock::now() < deadline
         && ::waitpid(manager_, nullptr, WNOHANG) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (running)
+        running = ManagesNewWindows(display, deadline);
     XCloseDisplay(display);
     if (!running)
         error = "openbox did not take the screen";
