@@ -1,6 +1,8 @@
 #pragma once
 // Where the pen-to-cursor emulation sends its one input per pen event.
 
+#include "ScreenMetrics.h"
+
 #include <cstdint>
 
 namespace tavik {
@@ -15,6 +17,9 @@ struct PointerInput {
     std::uint32_t flags = 0;
     std::int32_t dx = 0; // 0..65535 on the primary screen when Absolute
     std::int32_t dy = 0;
+    // Where that primary screen lies on the desktop; an empty primary means the
+    // whole desktop.
+    ScreenLayout layout;
 };
 
 class PointerInjector {

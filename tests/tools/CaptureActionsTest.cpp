@@ -182,7 +182,9 @@ TEST_F(CaptureActionsTest, ContinuousCaptureWritesEveryRowUntilUntickedOrClosed)
     EXPECT_EQ(ReadFile(chosenPath), "No,Time,OriginData\r\n");
 }
 
-TEST_F(CaptureActionsTest, CaptureThatCannotWriteReturnsToIdle)
+// A failed write ends the capture with a message, and the file ends at the
+// last whole row instead of in a torn one.
+TEST_F(CaptureActionsTest, CaptureThatCannotWriteStopsSaysSoAndKeepsWholeRows)
 {
     chosenPath = PathIn("limited.txt");
     Click(Dlg::IDC_FILE_OUTPUT);
@@ -193,7 +195,7 @@ TEST_F(CaptureActionsTest, CaptureThatCannotWriteReturnsToIdle)
     rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit limited = old;
-    limited.rlim_cur = kTextHeader.size() + kTextRow1.size();
+    limited.rlim_cur = kTextHeader.size() + kTextRow1.size() + 10; // room for part of a second row
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     Row({ 0x08, 0x80 });
     const bool stillCapturingAfterFirst = dlg->IsCapturing();
@@ -206,7 +208,9 @@ TEST_F(CaptureActionsTest, CaptureThatCannotWriteReturnsToIdle)
     EXPECT_FALSE(Button(Dlg::IDC_FILE_OUTPUT)->isChecked());
     EXPECT_TRUE(Button(Dlg::IDC_COLUMN_NO)->isEnabled());
     EXPECT_EQ(ReadFile(chosenPath), kTextHeader + kTextRow1);
-    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("could not be written"), std::string::npos);
+    EXPECT_NE(messages[0].find("ends with the last complete row"), std::string::npos);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 namespace tavik {
@@ -24,6 +25,12 @@ public:
 
     // HIDIOCGRDESCSIZE + HIDIOCGRDESC.
     virtual bool ReportDescriptor(int fd, std::vector<std::uint8_t>& descriptor) = 0;
+
+    // write(2) of one output report; on hidraw it may block for the USB timeout.
+    virtual long WriteReport(int fd, std::span<const std::uint8_t> report)
+    {
+        return static_cast<long>(::write(fd, report.data(), report.size()));
+    }
 };
 
 // The real nodes under `devRoot` (normally /dev).
