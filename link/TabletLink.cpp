@@ -112,15 +112,15 @@ void TabletLink::EmulateCursor(const TabletEvent& event)
         maxX = static_cast<std::uint32_t>(identity_.maxX);
         maxY = static_cast<std::uint32_t>(identity_.maxY);
     }
-    auto input = CursorInputFor(event, maxX, maxY, screen->Width(), screen->Height());
+    const auto input = CursorInputFor(event, maxX, maxY, screen->Width(), screen->Height());
     if (!input)
         return;
-    input->layout = screen->Layout();
+    const ScreenLayout layout = screen->Layout();
     std::lock_guard lock(injectMutex_);
     // Switched off meanwhile: the switch's release has been made, nothing may follow it.
     if (!CursorEmulation())
         return;
-    injector->Inject(*input);
+    injector->InjectOnDesktop(*input, layout);
     if (input->flags & PointerInput::LeftDown)
         pressedOn_ = injector;
     if (input->flags & PointerInput::LeftUp)

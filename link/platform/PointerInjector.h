@@ -17,15 +17,19 @@ struct PointerInput {
     std::uint32_t flags = 0;
     std::int32_t dx = 0; // 0..65535 on the primary screen when Absolute
     std::int32_t dy = 0;
-    // Where that primary screen lies on the desktop; an empty primary means the
-    // whole desktop.
-    ScreenLayout layout;
 };
 
 class PointerInjector {
 public:
     virtual ~PointerInjector() = default;
     virtual void Inject(const PointerInput& input) = 0;
+    // The same, knowing where the primary screen lies on a desktop of several
+    // monitors; an injector that addresses the whole desktop maps into it.
+    virtual void InjectOnDesktop(const PointerInput& input, const ScreenLayout& layout)
+    {
+        static_cast<void>(layout);
+        Inject(input);
+    }
 };
 
 } // namespace tavik

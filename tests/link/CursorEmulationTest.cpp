@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace tavik {
@@ -119,14 +120,14 @@ TEST(CursorEmulation, HeldButtonIsReleasedWhenTheStrokeIsCutShort)
 {
     struct Case {
         const char* name;
-        std::function<void(test::FakeTablet&, TabletSession&)> cut;
+        std::function<void(test::FakeTablet&, std::unique_ptr<TabletSession>&)> cut;
     } const cases[] = {
-        { "unplugged", [](test::FakeTablet& t, TabletSession&) { t.link->CloseTabletDevice(); } },
-        { "session stopped", [](test::FakeTablet&, TabletSession& s) { s.Stop(); } },
-        { "emulation switched off", [](test::FakeTablet& t, TabletSession&) { t.link->SetCursorEmulation(false); } },
+        { "tablet closed on unplug", [](test::FakeTablet& t, auto&) { t.link->CloseTabletDevice(); } },
+        { "session stopped", [](test::FakeTablet&, auto& s) { s->Stop(); } },
+        { "emulation switched off", [](test::FakeTablet& t, auto&) { t.link->SetCursorEmulation(false); } },
         { "exit",
-            [](test::FakeTablet& t, TabletSession& s) {
-                s.Stop();
+            [](test::FakeTablet& t, auto& s) {
+                s.reset();
                 t.link.reset();
             } },
     };
@@ -136,13 +137,13 @@ TEST(CursorEmulation, HeldButtonIsReleasedWhenTheStrokeIsCutShort)
         {
             test::FakeTablet tablet;
             tablet.device->strings[100] = { 0x70, 0xC6, 0x10, 0x77, 0, 0, 0xFF, 0x1F };
-            TabletSession session(tablet.link);
-            ASSERT_EQ(session.Start(), 0);
+            auto session = std::make_unique<TabletSession>(tablet.link);
+            ASSERT_EQ(session->Start(), 0);
             tablet.link->SetPointerInjector(injector);
             tablet.link->SetScreenMetrics(std::make_shared<FixedScreen>());
             tablet.link->SetCursorEmulation(true);
-            tablet.link->Decoder().Decode(test::PenReport(0xA0, 100, 100));
-            tablet.link->Decoder().Decode(test::PenReport(0xA1, 100, 100, 100));
+            for (auto report : { test::PenReport(0xA0, 100, 100), test::PenReport(0xA1, 100, 100, 100) })
+                tablet.link->Decoder().Decode(report);
             ASSERT_EQ(injector->Inputs().back().flags, PointerInput::LeftDown);
 
             c.cut(tablet, session);

@@ -30,7 +30,7 @@ TEST(UeventParser, BuildsTheInterfacePathFromTheDevicePathAlone)
     std::string udevBadMagic = udevAdd;
     udevBadMagic[8] = 0;
     std::string udevPastEnd = udevAdd;
-    udevPastEnd[20] = static_cast<char>(0x7F); // properties reach beyond the message
+    udevPastEnd[23] = static_cast<char>(0x7F); // properties reach beyond the message
     const std::vector<Case> cases = {
         { test::Uevent("add", kTabletVendor, "hidraw"), HotPlugChange::Arrival,
             "/dev/hidraw3#vid_6c1e&pid_0001&mi_02" },

@@ -39,10 +39,10 @@ ReportWriter::~ReportWriter()
 void ReportWriter::SetIdle(bool idle)
 {
     std::uint64_t count = 1;
-    if (idle)
-        [[maybe_unused]] const auto n = ::write(idle_.Get(), &count, sizeof count);
-    else
-        [[maybe_unused]] const auto n = ::read(idle_.Get(), &count, sizeof count);
+    if (idle) [[maybe_unused]]
+        const auto n = ::write(idle_.Get(), &count, sizeof count);
+    else [[maybe_unused]]
+        const auto n = ::read(idle_.Get(), &count, sizeof count);
 }
 
 IoStatus ReportWriter::Write(
@@ -115,7 +115,8 @@ IoStatus ReportWriter::Perform(const std::vector<std::uint8_t>& report)
             return IoStatus::Cancelled;
         if (fds[0].revents & kGone)
             return IoStatus::Failed;
-        const long n = nodes_ ? nodes_->WriteReport(fd_, report) : static_cast<long>(::write(fd_, report.data(), report.size()));
+        const long n
+            = nodes_ ? nodes_->WriteReport(fd_, report) : static_cast<long>(::write(fd_, report.data(), report.size()));
         if (n == static_cast<long>(report.size()))
             return IoStatus::Ok;
         if (n < 0 && (errno == EAGAIN || errno == EINTR))

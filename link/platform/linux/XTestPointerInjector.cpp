@@ -54,14 +54,18 @@ XTestPointerInjector::~XTestPointerInjector()
 
 void XTestPointerInjector::Inject(const PointerInput& input)
 {
+    InjectOnDesktop(input, {});
+}
+
+void XTestPointerInjector::InjectOnDesktop(const PointerInput& input, const ScreenLayout& layout)
+{
     std::lock_guard lock(mutex_);
     const int screen = DefaultScreen(display_);
     if ((input.flags & kMove) && (input.flags & kAbsolute)) {
         // Root-window pixels cover every monitor; the position belongs on the primary one.
-        const DesktopPixel at = HasPrimary(input.layout)
-            ? PrimaryToDesktopPixel(input.dx, input.dy, input.layout)
-            : DesktopPixel { ToPixel(input.dx, DisplayWidth(display_, screen)),
-                  ToPixel(input.dy, DisplayHeight(display_, screen)) };
+        const DesktopPixel at = HasPrimary(layout) ? PrimaryToDesktopPixel(input.dx, input.dy, layout)
+                                                   : DesktopPixel { ToPixel(input.dx, DisplayWidth(display_, screen)),
+                                                         ToPixel(input.dy, DisplayHeight(display_, screen)) };
         XTestFakeMotionEvent(display_, screen, at.x, at.y, CurrentTime);
     }
     if (input.flags & kLeftDown)
