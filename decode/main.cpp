@@ -1,7 +1,10 @@
 // tavik-decode: decodes saved tablet reports offline, one JSON object per event.
 
+#include "DescribeCommand.h"
+#include "HidRecording.h"
 #include "LineReader.h"
 #include "OutputBuffer.h"
+#include "RecordingDecode.h"
 #include "ReportDecoder.h"
 #include "ReportLineParser.h"
 
@@ -18,6 +21,9 @@
 namespace {
 
 constexpr const char* kHelp = R"(Usage: tavik-decode [--length L] [FILE]
+       tavik-decode --describe FILE
+       tavik-decode --descriptor FILE [REPORTS]
+       tavik-decode --help | --version
 
 Decodes tablet input reports exactly as Tavik does and prints one JSON object
 per event that Tavik would queue, one per line, for example:
@@ -33,6 +39,12 @@ their header line and blank lines are skipped. A text-form row whose time is
 hidden and whose number has two digits looks like plain bytes unless its
 spacing tells it apart; when it does not, that line is an error.
 
+Recordings in the Linux HID recording format ("D:", "R:", "N:", "P:", "I:",
+"E:" lines, as hid-recorder and tavik --record write them) are recognised by
+their content. Each event then starts with "t", the report's time in seconds,
+and, when the recording holds several devices, "device". Only the tablet's
+vendor interface is decoded; other devices are named on standard error.
+
 Decoder state (pen contact, held keys, wheel phase) carries from line to line.
 A report that yields no event prints nothing. An echo request that Tavik would
 answer prints {"echo":"11 22 33 44 55 66"} with the six bytes sent back.
@@ -41,7 +53,24 @@ Options:
   --length L  the input report length the decoder assumes (1..65535). Shorter
               lines are padded with zeros, longer ones are cut. Default: the
               number of bytes on each line.
+  --stats     for a recording: print its report-timing figures as one JSON
+              object instead of the events: reports per second in hover and
+              in contact, inter-report intervals (median, p5, p95, p99, max,
+              a histogram), jitter (p95 - median) and gaps (intervals over
+              twice the median while the pen is in range).
+  --describe FILE
+              print the pen and pad fields of the HID report descriptor in
+              FILE (raw bytes, hex text, or a recording's R: line), one JSON
+              object per field value, e.g.
+  {"report":2,"role":"x","offset":8,"size":16,"logicalMin":0,"logicalMax":32767,...}
+              Exit status 2 when the descriptor is malformed.
+  --descriptor FILE
+              decode the reports of any HID pen tablet with the report
+              descriptor in FILE instead of Tavik's own tablet layout. Pen
+              events carry tiltX/tiltY, twist, eraser and serial when the
+              tablet reports them.
   --help      show this text.
+  --version   show the version.
 
 Exit status: 0 on success; 1 when the input cannot be read, the output cannot
 be written or an option is wrong; 2 when a line is not hex, is ambiguous or is
@@ -93,13 +122,25 @@ int WriteFailed(int error)
 int main(int argc, char** argv)
 {
     long length = 0;
+    bool stats = false;
     const char* file = nullptr;
+    const char* descriptorFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kHelp, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--length") == 0) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("tavik-decode " TAVIK_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--describe") == 0)
+            return tavik::RunDescribe(i + 1 < argc ? argv[i + 1] : nullptr);
+        if (std::strcmp(argv[i], "--descriptor") == 0 && i + 1 < argc) {
+            descriptorFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--stats") == 0) {
+            stats = true;
+        } else if (std::strcmp(argv[i], "--length") == 0) {
             char* end = nullptr;
             length = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
             if (!end || *end != '\0' || length < 1 || length > 65535) {
@@ -126,6 +167,21 @@ int main(int argc, char** argv)
         inName = file;
     }
 
+    tavik::LineReader reader(tavik::FdSource(inFd));
+    if (descriptorFile)
+        return tavik::RunDescriptorDecode(descriptorFile, reader);
+
+    // The first line that is not blank tells a recording from report lines.
+    std::string first;
+    long lineNumber = 0;
+    auto status = tavik::ReadFirstMeaningfulLine(reader, first, lineNumber);
+    if (status == tavik::LineStatus::Line && tavik::LooksLikeHidRecording(first))
+        return tavik::DecodeRecording(reader, first, lineNumber, { length, stats });
+    if (stats) {
+        std::fprintf(stderr, "tavik-decode: --stats needs a recording (its reports carry time stamps)\n");
+        return 1;
+    }
+
     tavik::csLock lock;
     tavik::DataReadySignal signal;
     tavik::TabletEventQueue queue(lock, signal);
@@ -133,12 +189,14 @@ int main(int argc, char** argv)
     tavik::OutputBuffer out(tavik::FdSink(STDOUT_FILENO));
     PrintingSink sink(out);
     tavik::ReportDecoder decoder(queue, hook, &sink);
-    tavik::LineReader reader(tavik::FdSource(inFd));
 
-    std::string_view line;
-    long lineNumber = 0;
-    for (;;) {
-        const auto status = reader.Next(line);
+    std::string_view line = first;
+    for (bool haveRead = true;; haveRead = false) {
+        if (!haveRead) {
+            status = reader.Next(line);
+            if (status != tavik::LineStatus::End && status != tavik::LineStatus::Error)
+                ++lineNumber;
+        }
         if (status == tavik::LineStatus::End)
             break;
         if (status == tavik::LineStatus::Error) {
@@ -147,7 +205,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tavik-decode: cannot read %s: %s\n", inName, std::strerror(reader.ReadError()));
             return 1;
         }
-        ++lineNumber;
         const char* problem = nullptr;
         auto parsed = status == tavik::LineStatus::Line ? tavik::ParseReportLine(line) : tavik::ParsedLine {};
         if (status == tavik::LineStatus::TooLong)

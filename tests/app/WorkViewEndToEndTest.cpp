@@ -67,8 +67,10 @@ TEST(WorkViewEndToEnd, SimulatedStrokeReachesTheCanvasAndIdentityTheRows)
         }
         return true;
     };
-    EXPECT_TRUE(QTest::qWaitFor(strokeDrawn));
-    // Drawn, and emptied again by the lift report's pressure of 0.
+    // Drawn, and emptied again by the lift report's pressure of 0. The stroke's pixels
+    // show before the lift is dispatched, so wait for both.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strokeDrawn() && view->PressureBar().BarHeight() == 0; }));
+    EXPECT_TRUE(strokeDrawn());
     EXPECT_EQ(view->PressureBar().BarHeight(), 0);
 
     const std::pair<int, const char*> rows[] = {

@@ -99,22 +99,29 @@ TEST_F(CaptureActionsTest, OpenOrWriteFailureIsNeverReportedAsSaved)
     const std::string saveError = "Error! Please make sure the path exists and has write permission.";
     const std::string selectedError = "打开文件失败！请检查路径是否存在或当前用户是否具有权限";
     // A missing folder and a file without write permission fail to open; a full
-    // disk fails when the lines are written.
-    std::vector<std::string> paths { PathIn("missing/rows.txt"), std::string("/dev/full") };
+    // disk fails when the lines are written, which a continuous capture says.
+    struct Case {
+        std::string path;
+        bool failsOnWrite;
+    };
+    std::vector<Case> cases { { PathIn("missing/rows.txt"), false }, { "/dev/full", true } };
     if (const std::string readOnly = ReadOnlyPath(dir.path()); !readOnly.empty())
-        paths.push_back(readOnly);
-    for (const std::string& path : paths) {
-        chosenPath = path;
+        cases.push_back({ readOnly, false });
+    for (const Case& c : cases) {
+        chosenPath = c.path;
         messages.clear();
         Click(Dlg::IDC_SAVE_TO_FILE);
         Click(Dlg::IDC_SAVE_SELECTED);
-        EXPECT_EQ(messages, (std::vector<std::string> { saveError, selectedError })) << path;
+        EXPECT_EQ(messages, (std::vector<std::string> { saveError, selectedError })) << c.path;
 
-        Click(Dlg::IDC_FILE_OUTPUT); // the capture stays idle without a message
-        EXPECT_FALSE(dlg->IsCapturing()) << path;
+        Click(Dlg::IDC_FILE_OUTPUT);
+        EXPECT_FALSE(dlg->IsCapturing()) << c.path;
         EXPECT_FALSE(Button(Dlg::IDC_FILE_OUTPUT)->isChecked());
         EXPECT_TRUE(Button(Dlg::IDC_COLUMN_NO)->isEnabled());
-        EXPECT_EQ(messages.size(), 2u);
+        ASSERT_EQ(messages.size(), c.failsOnWrite ? 3u : 2u) << c.path;
+        if (c.failsOnWrite) {
+            EXPECT_NE(messages[2].find("could not be written"), std::string::npos) << messages[2];
+        }
     }
 }
 

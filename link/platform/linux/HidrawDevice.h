@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tavik {
 
@@ -23,6 +24,8 @@ struct HidrawDeviceSetup {
     std::optional<UsbDeviceAddress> usbDevice;
     std::shared_ptr<UsbStringReader> strings;
     std::shared_ptr<HidrawNodeAccess> nodes; // makes the writes; null writes fd directly
+    std::vector<std::uint8_t> descriptor;
+    HidDeviceNames names;
 };
 
 class HidrawDevice final : public HidDevice {
@@ -36,6 +39,8 @@ public:
     void CancelIo() override;
     void Interrupt() override;
     bool GetIndexedString(int index, std::span<std::uint8_t> buffer) override;
+    bool GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override;
+    bool GetDeviceNames(HidDeviceNames& names) override;
 
 private:
     HidrawDeviceSetup setup_;

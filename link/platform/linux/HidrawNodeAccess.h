@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace tavik {
@@ -31,6 +32,9 @@ public:
     {
         return static_cast<long>(::write(fd, report.data(), report.size()));
     }
+
+    // HIDIOCGRAWNAME + HIDIOCGRAWPHYS; false when the node cannot tell.
+    virtual bool NameAndPhys(int /*fd*/, std::string& /*name*/, std::string& /*phys*/) { return false; }
 };
 
 // The real nodes under `devRoot` (normally /dev).
@@ -44,6 +48,7 @@ public:
     UniqueFd OpenNode(unsigned node, int& error) override;
     bool RawInfo(int fd, std::uint32_t& bus, HidAttributes& attributes) override;
     bool ReportDescriptor(int fd, std::vector<std::uint8_t>& descriptor) override;
+    bool NameAndPhys(int fd, std::string& name, std::string& phys) override;
 
 private:
     std::filesystem::path devRoot_;
