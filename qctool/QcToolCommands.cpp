@@ -32,8 +32,7 @@ std::string HostName()
 
 std::int64_t NowUnixMicros()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -200,8 +199,8 @@ int Records(const QcToolOptions& o, std::ostream& out, std::ostream& err)
                 failed += (failed.empty() ? "" : " ") + i.item;
         }
         out << r.endedAt << "  " << (r.serial.empty() ? "-" : r.serial) << "  " << r.verdict << "  "
-            << (r.station.empty() ? "-" : r.station) << "  " << (r.operatorName.empty() ? "-" : r.operatorName)
-            << "  " << (r.profile.empty() ? "-" : r.profile);
+            << (r.station.empty() ? "-" : r.station) << "  " << (r.operatorName.empty() ? "-" : r.operatorName) << "  "
+            << (r.profile.empty() ? "-" : r.profile);
         if (!failed.empty())
             out << "  failed: " << failed;
         out << "\n";
