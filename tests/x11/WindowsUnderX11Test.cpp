@@ -74,6 +74,17 @@ TEST_F(X11MainWindow, RightClickReachesTheMenuBarAndTheAboutItemStaysReachable)
     auto* bar = static_cast<CMainMenuDlg*>(window.Panels().menuBar);
     QWidget* slider = window.Panels().slider;
 
+    // The about item opens from the keyboard's menu key.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kWaitMs));
+    input.Key(XK_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, kWaitMs));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().last()->text(), QString::fromUtf8(CTavikDlg::kAboutText));
+    input.Key(XK_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, kWaitMs));
+
     // Line2 (item 3): the right click opens the line-width slider, no popup takes it.
     input.MoveTo(bar->mapToGlobal(QPoint(64 * 2 + 32, 36)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return FrameShows(bar, 3, CMainMenuDlg::kHover); }, kWaitMs));
@@ -90,17 +101,6 @@ TEST_F(X11MainWindow, RightClickReachesTheMenuBarAndTheAboutItemStaysReachable)
     input.Release(3);
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->LastClicked() == 4; }, kWaitMs));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-
-    // The about item opens from the keyboard's menu key.
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kWaitMs));
-    input.Key(XK_Menu);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, kWaitMs));
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->actions().last()->text(), QString::fromUtf8(CTavikDlg::kAboutText));
-    input.Key(XK_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, kWaitMs));
 }
 
 // Owns a selection the way a compositing manager announces itself.
