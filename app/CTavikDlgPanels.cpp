@@ -5,6 +5,8 @@
 
 #include "CTavikDlg.h"
 
+#include "link/RecordingHeader.h"
+
 #include "CAdvFunctionDlg.h"
 #include "CKeyBoardDlg.h"
 #include "CKeyPanelDlg.h"
@@ -90,6 +92,9 @@ QWidget* CTavikDlg::CreateDataWindow()
     // Real-time data window (CRealTimeOutputDlg): owned by this window.
     auto* window = new CRealTimeOutputDlg(link_->RawHook(), dialogs_, this);
     window->SetLinkDropCounter([link = link_] { return link->Queue().DroppedCount(); });
+    // A recording's header comes from a handle of its own on the open tablet.
+    window->SetRecordingSource(
+        [link = link_] { return DescribeTabletForRecording(link->Platform(), link->TabletDevicePath()); });
     return window;
 }
 

@@ -60,35 +60,25 @@ int RunHeadlessRecord(
     } closeSignals { signals };
 
     const std::string path = FindTabletPath(*platform);
-    std::unique_ptr<HidDevice> probe = path.empty() ? nullptr : platform->Open(path);
-    if (!probe) {
+    const auto source = DescribeTabletForRecording(*platform, path);
+    if (!source) {
         std::fprintf(diagnostics, "tavik: no tablet to record\n");
         return 1;
     }
-    // The header comes from a handle of its own, so that the file is ready
-    // before the first report is read.
-    HidRecordingDevice header = DescribeForRecording(*probe, path);
-    std::vector<std::string> comments = StandardRecordingComments(path);
-    for (auto& c : IdentityStringComments(*probe))
-        comments.push_back(std::move(c));
-    probe.reset();
-    // hidraw gives reports of an unnumbered device without the id byte that
-    // the reader puts in front: the file keeps them as hidraw gives them.
-    const bool dropIdByte = !header.descriptor.empty() && !DescriptorNumbersReports(header.descriptor);
 
     auto file = std::make_shared<HidRecordingFile>();
     std::string error;
-    if (!file->Open(options.path, header, comments, error)) {
+    if (!file->Open(options.path, source->header, source->comments, error)) {
         std::fprintf(diagnostics, "tavik: %s\n", error.c_str());
         return 1;
     }
 
     auto link = TabletLink::Create(platform);
-    link->RawHook().SetStamped([file, dropIdByte](const std::uint8_t* report, std::int32_t length, std::int64_t stamp) {
-        const std::size_t skip = dropIdByte && length > 0 ? 1 : 0;
-        file->Append(stamp, { report + skip, static_cast<std::size_t>(length) - skip });
-        return 0;
-    });
+    link->RawHook().SetStamped(
+        [file, source = *source](const std::uint8_t* report, std::int32_t length, std::int64_t stamp) {
+            file->Append(stamp, source.Recorded(report, static_cast<std::size_t>(length)));
+            return 0;
+        });
     int status = 0;
     {
         TabletSession session(link);

@@ -138,6 +138,18 @@ bool HidRecordingFile::Append(std::int64_t stampUs, std::span<const std::uint8_t
     return true;
 }
 
+bool HidRecordingFile::Flush()
+{
+    std::lock_guard lock(mutex_);
+    if (!file_ || !error_.empty())
+        return false;
+    if (std::fflush(file_.get()) != 0) {
+        Fail("cannot write");
+        return false;
+    }
+    return true;
+}
+
 bool HidRecordingFile::Close(std::string& error)
 {
     std::lock_guard lock(mutex_);

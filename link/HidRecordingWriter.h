@@ -37,6 +37,8 @@ public:
         std::string& error);
     // Appends one report; false once writing has failed (the first failure is kept).
     bool Append(std::int64_t stampUs, std::span<const std::uint8_t> bytes);
+    // Hands what was appended to the system; false once writing has failed.
+    bool Flush();
     // Flushes and closes; false when any write failed.
     bool Close(std::string& error);
 

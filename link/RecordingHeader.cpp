@@ -1,7 +1,11 @@
 #include "RecordingHeader.h"
 
+#include "HidRecordingWriter.h"
+#include "RecordingInterface.h"
+
 #include <cctype>
 #include <charconv>
+#include <memory>
 
 namespace tavik {
 
@@ -122,6 +126,20 @@ std::map<int, std::vector<std::uint8_t>> IdentityStringsFromComments(const std::
             strings[index] = std::move(bytes);
     }
     return strings;
+}
+
+std::optional<TabletRecordingSource> DescribeTabletForRecording(HidPlatform& platform, const std::string& path)
+{
+    std::unique_ptr<HidDevice> probe = path.empty() ? nullptr : platform.Open(path);
+    if (!probe)
+        return std::nullopt;
+    TabletRecordingSource source;
+    source.header = DescribeForRecording(*probe, path);
+    source.comments = StandardRecordingComments(path);
+    for (auto& c : IdentityStringComments(*probe))
+        source.comments.push_back(std::move(c));
+    source.dropIdByte = !source.header.descriptor.empty() && !DescriptorNumbersReports(source.header.descriptor);
+    return source;
 }
 
 } // namespace tavik

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,25 @@ std::string ComposePhysicalPath(std::string_view interfacePath);
 // `productName` stands in when the backend names no product.
 HidRecordingDevice DescribeForRecording(
     HidDevice& device, const std::string& interfacePath, const std::string& productName = {});
+
+// Everything a recording of the tablet at `path` needs before its first
+// report, read through a handle of its own so the file can be ready first.
+struct TabletRecordingSource {
+    HidRecordingDevice header;
+    std::vector<std::string> comments;
+    // hidraw gives reports of an unnumbered device without the id byte that
+    // the reader puts in front: a recording keeps them as hidraw gives them.
+    bool dropIdByte = false;
+
+    // The report bytes a recording keeps of a report as the reader gives it.
+    std::span<const std::uint8_t> Recorded(const std::uint8_t* report, std::size_t length) const
+    {
+        const std::size_t skip = dropIdByte && length > 0 ? 1 : 0;
+        return { report + skip, length - skip };
+    }
+};
+// nullopt when no interface at `path` can be opened.
+std::optional<TabletRecordingSource> DescribeTabletForRecording(HidPlatform& platform, const std::string& path);
 
 // Comments carrying the device's identity strings (indices 1..5 and 100), so
 // a replay can answer them: "tavik-string <index> <hex bytes>".

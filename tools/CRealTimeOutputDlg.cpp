@@ -97,8 +97,9 @@ CRealTimeOutputDlg::CRealTimeOutputDlg(
     frameTimer_.setSingleShot(true);
     connect(&frameTimer_, &QTimer::timeout, this, &CRealTimeOutputDlg::OnFrame);
 
-    hookSlot.Set(
-        [poster = poster_](const std::uint8_t* report, std::int32_t length) { return poster->Post(report, length); });
+    hookSlot.SetStamped([poster = poster_](const std::uint8_t* report, std::int32_t length, std::int64_t stampUs) {
+        return poster->Post(report, length, stampUs);
+    });
 }
 
 CRealTimeOutputDlg::~CRealTimeOutputDlg()
@@ -136,13 +137,17 @@ void CRealTimeOutputDlg::CreateSettingsPanel()
     textFormatBox_->setGeometry(10, 92, 160, 20);
     csvFormatBox_ = Control(new QRadioButton(QStringLiteral("表格(csv)"), saveGroup), IDC_FORMAT_CSV);
     csvFormatBox_->setGeometry(10, 115, 160, 20);
+    recorderFormatBox_
+        = Control(new QRadioButton(QStringLiteral("hid-recorder(hid)"), saveGroup), IDC_FORMAT_HID_RECORDER);
+    recorderFormatBox_->setGeometry(10, 138, 160, 20);
     auto* saveSelected = Control(new QPushButton(QStringLiteral("保存列表选中项"), saveGroup), IDC_SAVE_SELECTED);
-    saveSelected->setGeometry(10, 150, 160, 23);
+    saveSelected->setGeometry(10, 170, 160, 23);
 
     connect(fileOutputBox_, &QCheckBox::clicked, this, &CRealTimeOutputDlg::OnFileOutput);
     connect(listOutputBox_, &QCheckBox::clicked, this, &CRealTimeOutputDlg::OnListOutput);
     connect(textFormatBox_, &QRadioButton::clicked, this, [this] { OnFormat(kCaptureText); });
     connect(csvFormatBox_, &QRadioButton::clicked, this, [this] { OnFormat(kCaptureCsv); });
+    connect(recorderFormatBox_, &QRadioButton::clicked, this, [this] { OnFormat(kCaptureHidRecorder); });
     connect(saveSelected, &QPushButton::clicked, this, &CRealTimeOutputDlg::OnSaveSelected);
 
     panel->hide();
@@ -179,7 +184,8 @@ void CRealTimeOutputDlg::OnRawReport(const std::uint8_t* data, std::int32_t leng
 {
     if (data == nullptr || length <= 0)
         return;
-    AddRows(data, &length, 1);
+    const std::int64_t stamp = 0;
+    AddRows(data, &length, &stamp, 1);
 }
 
 void CRealTimeOutputDlg::SetLinkDropCounter(std::function<std::uint64_t()> counter)
@@ -216,13 +222,15 @@ void CRealTimeOutputDlg::OnFrame()
     sinceFrame_.start();
     poster_->Take(batch_);
     if (batch_.Count() > 0)
-        AddRows(batch_.bytes.data(), batch_.lengths.data(), batch_.Count());
+        AddRows(batch_.bytes.data(), batch_.lengths.data(), batch_.stamps.data(), batch_.Count());
 }
 
-void CRealTimeOutputDlg::AddRows(const std::uint8_t* bytes, const std::int32_t* lengths, std::size_t count)
+void CRealTimeOutputDlg::AddRows(
+    const std::uint8_t* bytes, const std::int32_t* lengths, const std::int64_t* stamps, std::size_t count)
 {
     const RowTime now = clock_();
     const bool capturing = fileOutput_ && captureFile_.IsOpen();
+    const bool recording = fileOutput_ && recording_.IsOpen();
     int listed = model_->Count();
     std::vector<RawReportRow> rows;
     for (std::size_t i = 0; i < count; ++i) {
@@ -240,9 +248,11 @@ void CRealTimeOutputDlg::AddRows(const std::uint8_t* bytes, const std::int32_t* 
             listed = 0;
         }
         RawReportRow row { FormatRowNumber(listed + 1), FormatRowTime(now),
-            FormatRowData(data, static_cast<std::size_t>(length)) };
+            FormatRowData(data, static_cast<std::size_t>(length)), stamps[i] };
         if (capturing)
             WriteCaptureLine(captureFile_, row.Texts(), ShownColumns(), format_);
+        if (recording)
+            recording_.Append(stamps[i], recorded_.Recorded(data, static_cast<std::size_t>(length)));
         if (listOutput_) {
             rows.push_back(std::move(row));
             ++listed;
@@ -251,6 +261,8 @@ void CRealTimeOutputDlg::AddRows(const std::uint8_t* bytes, const std::int32_t* 
     // Flushed per batch so the file holds every row made so far, and a full
     // disk ends the capture at once instead of losing lines unnoticed.
     if (capturing && !captureFile_.Flush())
+        StopCaptureOnWriteError();
+    if (recording && !recording_.Flush())
         StopCaptureOnWriteError();
 
     if (rows.empty())
@@ -282,6 +294,10 @@ ColumnShown CRealTimeOutputDlg::ShownColumns() const
 
 bool CRealTimeOutputDlg::SaveRows(const std::string& path, const std::vector<int>& rows, bool* opened)
 {
+    if (format_ == kCaptureHidRecorder) {
+        *opened = true;
+        return SaveRowsAsRecording(path, rows);
+    }
     CaptureFile file;
     *opened = file.Open(path);
     if (!*opened)
@@ -291,6 +307,40 @@ bool CRealTimeOutputDlg::SaveRows(const std::string& path, const std::vector<int
     for (int r : rows)
         WriteCaptureLine(file, model_->Row(r).Texts(), shown, format_);
     return file.Close();
+}
+
+bool CRealTimeOutputDlg::SaveRowsAsRecording(const std::string& path, const std::vector<int>& rows)
+{
+    const auto source = recordingSource_ ? recordingSource_() : std::nullopt;
+    if (!source)
+        return false;
+    HidRecordingFile file;
+    std::string error;
+    if (!file.Open(path, source->header, source->comments, error))
+        return false;
+    std::vector<std::uint8_t> bytes;
+    for (int r : rows) {
+        const RawReportRow& row = model_->Row(r);
+        ParseRowData(row.data, bytes);
+        file.Append(row.stampUs, source->Recorded(bytes.data(), bytes.size()));
+    }
+    return file.Close(error);
+}
+
+bool CRealTimeOutputDlg::StartRecording(const std::string& path)
+{
+    auto source = recordingSource_ ? recordingSource_() : std::nullopt;
+    if (!source) {
+        ShowMessage(QStringLiteral("No tablet is open: there is nothing to record."));
+        return false;
+    }
+    std::string error;
+    if (!recording_.Open(path, source->header, source->comments, error)) {
+        ShowMessage(QStringLiteral("Error! Please make sure the path exists and has write permission."));
+        return false;
+    }
+    recorded_ = std::move(*source);
+    return true;
 }
 
 void CRealTimeOutputDlg::OnSaveToFile()
@@ -338,7 +388,7 @@ void CRealTimeOutputDlg::OnSaveSelected()
 void CRealTimeOutputDlg::OnColumnCheck(int column)
 {
     Column& entry = columns_[static_cast<std::size_t>(column)];
-    if (captureFile_.IsOpen()) {
+    if (captureFile_.IsOpen() || recording_.IsOpen()) {
         entry.box->setChecked(entry.shown); // the column set is fixed while a file is open
         ShowMessage(QStringLiteral("输出文件时不允许修改列表,请先关闭文件！"));
         return;
@@ -366,6 +416,15 @@ void CRealTimeOutputDlg::OnFileOutput()
     if (captureFile_.IsOpen())
         captureFile_.Close();
     const auto path = ChooseLocation();
+    if (path && format_ == kCaptureHidRecorder) {
+        if (!StartRecording(*path)) {
+            fileOutputBox_->setChecked(false);
+            return;
+        }
+        SetColumnBoxesEnabled(false);
+        fileOutput_ = true;
+        return;
+    }
     if (!path || !captureFile_.Open(*path)) {
         fileOutputBox_->setChecked(false); // still idle: the switch says so
         return;
@@ -382,7 +441,7 @@ void CRealTimeOutputDlg::OnFileOutput()
 void CRealTimeOutputDlg::StopCaptureOnWriteError()
 {
     // The switch that shows the capture is often out of sight, so the operator is told.
-    const bool cut = captureFile_.CloseAtLastFlush();
+    const bool cut = !recording_.IsOpen() && captureFile_.CloseAtLastFlush();
     StopCapture();
     ShowMessage(cut
             ? QStringLiteral("Error! The capture file could not be written (is the disk full or the medium "
@@ -398,6 +457,10 @@ void CRealTimeOutputDlg::StopCapture()
     SetColumnBoxesEnabled(true);
     if (captureFile_.IsOpen())
         captureFile_.Close();
+    if (recording_.IsOpen()) {
+        std::string error;
+        recording_.Close(error);
+    }
 }
 
 void CRealTimeOutputDlg::SetColumnBoxesEnabled(bool enabled)

@@ -11,7 +11,9 @@
 #include "RawReportPoster.h"
 #include "RowText.h"
 
+#include "link/HidRecordingWriter.h"
 #include "link/RawReportHook.h"
+#include "link/RecordingHeader.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -48,6 +50,7 @@ public:
         IDC_FORMAT_TEXT = 1132,
         IDC_FILE_OUTPUT = 1135,
         IDC_LIST_OUTPUT = 1136,
+        IDC_FORMAT_HID_RECORDER = 1137,
     };
 
     // More than this many listed rows and the next report empties the list.
@@ -61,6 +64,10 @@ public:
     ~CRealTimeOutputDlg() override;
 
     void SetClock(std::function<RowTime()> clock) { clock_ = std::move(clock); }
+    // Where the recording form gets the open tablet's header; nullopt when no
+    // tablet is open.
+    using RecordingSourceFn = std::function<std::optional<TabletRecordingSource>()>;
+    void SetRecordingSource(RecordingSourceFn source) { recordingSource_ = std::move(source); }
     // Where the window reads how many reports the link dropped on the way to
     // the views (its event queue's overflow); shown beside the list's own drops.
     void SetLinkDropCounter(std::function<std::uint64_t()> counter);
@@ -89,7 +96,7 @@ public:
 
     const RawReportListModel& Model() const { return *model_; }
     QTableView* List() const { return list_; }
-    bool IsCapturing() const { return fileOutput_ && captureFile_.IsOpen(); }
+    bool IsCapturing() const { return fileOutput_ && (captureFile_.IsOpen() || recording_.IsOpen()); }
     int FileFormat() const { return format_; }
 
 protected:
@@ -109,13 +116,17 @@ private:
 
     void CreateSettingsPanel();
     // Rows for `count` reports stored back to back in `bytes`, one insert.
-    void AddRows(const std::uint8_t* bytes, const std::int32_t* lengths, std::size_t count);
+    void AddRows(const std::uint8_t* bytes, const std::int32_t* lengths, const std::int64_t* stamps, std::size_t count);
     void ScheduleFrame();
     void ShowDropped();
     void SetColumnBoxesEnabled(bool enabled);
     ColumnShown ShownColumns() const;
     // Writes the header and the given rows; true if the whole file was written.
     bool SaveRows(const std::string& path, const std::vector<int>& rows, bool* opened);
+    // The same in the recording form: the open tablet's header, then the rows' reports.
+    bool SaveRowsAsRecording(const std::string& path, const std::vector<int>& rows);
+    // Starts the continuous capture in the recording form; false (with a message) when it cannot.
+    bool StartRecording(const std::string& path);
     // Ends a capture whose write failed: the file cut back to its last whole row, and a message.
     void StopCaptureOnWriteError();
     void StopCapture();
@@ -132,6 +143,7 @@ private:
     QCheckBox* fileOutputBox_ = nullptr;
     QRadioButton* textFormatBox_ = nullptr;
     QRadioButton* csvFormatBox_ = nullptr;
+    QRadioButton* recorderFormatBox_ = nullptr;
     std::array<Column, kColumnCount> columns_ {};
 
     bool listOutput_ = true;
@@ -139,6 +151,9 @@ private:
     bool fileOutput_ = false;
     int format_ = kCaptureText;
     CaptureFile captureFile_;
+    HidRecordingFile recording_; // the continuous capture in the recording form
+    TabletRecordingSource recorded_; // the header of the recording being captured
+    RecordingSourceFn recordingSource_;
 
     std::shared_ptr<UserDialogs> dialogs_;
     std::function<RowTime()> clock_;

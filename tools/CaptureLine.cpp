@@ -36,6 +36,8 @@ std::string DefaultCaptureFileName(int format)
         return "output.txt";
     case kCaptureCsv:
         return "output.csv";
+    case kCaptureHidRecorder:
+        return "output.hid";
     default:
         return "output";
     }

@@ -13,6 +13,9 @@ namespace tavik {
 enum CaptureFormat : int {
     kCaptureText = 0,
     kCaptureCsv = 1,
+    // A recording in the Linux HID recording format: not lines of the columns
+    // but the device's header and one time-stamped line per report.
+    kCaptureHidRecorder = 2,
 };
 
 inline constexpr int kColumnCount = 3;
@@ -26,7 +29,7 @@ inline constexpr ColumnTexts kColumnTitles { "No", "Time", "OriginData" };
 // format other than text or CSV. Text fields are padded, never cut.
 std::optional<std::string> FormatCaptureLine(const ColumnTexts& texts, const ColumnShown& shown, int format);
 
-// "output.txt", "output.csv", or "output" for any other format.
+// "output.txt", "output.csv", "output.hid", or "output" for any other format.
 std::string DefaultCaptureFileName(int format);
 
 } // namespace tavik

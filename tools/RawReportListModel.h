@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct RawReportRow {
     std::string number;
     std::string time;
     std::string data;
+    std::int64_t stampUs = 0; // the read stamp, for saving the rows as a recording
 
     ColumnTexts Texts() const { return { number, time, data }; }
 };

@@ -13,7 +13,7 @@ void RawReportPoster::Detach()
     batch_.Clear();
 }
 
-int RawReportPoster::Post(const std::uint8_t* report, std::int32_t length)
+int RawReportPoster::Post(const std::uint8_t* report, std::int32_t length, std::int64_t stampUs)
 {
     if (!visible_.load(std::memory_order_acquire) || report == nullptr || length <= 0)
         return 0;
@@ -26,6 +26,7 @@ int RawReportPoster::Post(const std::uint8_t* report, std::int32_t length)
     }
     batch_.bytes.insert(batch_.bytes.end(), report, report + length);
     batch_.lengths.push_back(length);
+    batch_.stamps.push_back(stampUs);
     if (!noticePosted_) {
         noticePosted_ = true;
         PostEvent(receiver_, new WindowMessage(UM_RAW_REPORT, 0, 0));

@@ -17,16 +17,19 @@
 
 namespace tavik {
 
-// Report copies in arrival order: all bytes back to back, and each one's length.
+// Report copies in arrival order: all bytes back to back, each one's length
+// and its read stamp (steady clock, microseconds).
 struct RawReportBatch {
     std::vector<std::uint8_t> bytes;
     std::vector<std::int32_t> lengths;
+    std::vector<std::int64_t> stamps;
 
     std::size_t Count() const { return lengths.size(); }
     void Clear()
     {
         bytes.clear();
         lengths.clear();
+        stamps.clear();
     }
 };
 
@@ -49,7 +52,7 @@ public:
     // Reader thread: copies the report into the batch while the window is
     // visible, and posts a notice when the batch was empty. Never touches a
     // widget. Returns 0, as the hook slot expects.
-    int Post(const std::uint8_t* report, std::int32_t length);
+    int Post(const std::uint8_t* report, std::int32_t length, std::int64_t stampUs = 0);
 
     // GUI thread: swaps the waiting reports into `out` (cleared first, its
     // capacity reused by the reader); the next report posts a new notice.

@@ -31,6 +31,14 @@ std::string FormatRowData(const std::uint8_t* bytes, std::size_t count)
     return text;
 }
 
+void ParseRowData(std::string_view text, std::vector<std::uint8_t>& bytes)
+{
+    const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+    bytes.clear();
+    for (std::size_t i = 0; i + 3 <= text.size(); i += 3)
+        bytes.push_back(static_cast<std::uint8_t>(nibble(text[i + 1]) << 4 | nibble(text[i + 2])));
+}
+
 RowTime CurrentRowTime()
 {
     using namespace std::chrono;

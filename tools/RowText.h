@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tavik {
 
@@ -23,6 +25,8 @@ std::string FormatRowTime(const RowTime& time);
 
 // " %02X" per byte: every byte led by one blank, upper-case hex.
 std::string FormatRowData(const std::uint8_t* bytes, std::size_t count);
+// The bytes of a data text as FormatRowData wrote it.
+void ParseRowData(std::string_view text, std::vector<std::uint8_t>& bytes);
 
 // The current local time.
 RowTime CurrentRowTime();
