@@ -88,8 +88,8 @@ bool KeypadSession::Open(const std::string& path)
         return false;
     SendKeypadStart(*keypad_);
 
-    reader_.Start([device = keypad_->handle, inputLength = keypad_->caps.inputReportByteLength,
-                      listeners = listeners_](ThreadControl& control) {
+    reader_.Start([device = keypad_->handle, inputLength = keypad_->caps.inputReportByteLength, listeners = listeners_](
+                      ThreadControl& control) {
         KeypadReaderParams params;
         params.device = device;
         params.inputLength = inputLength;

@@ -67,10 +67,7 @@ protected:
         return true;
     }
 
-    bool ConnectedLocked(const Handle& handle) const
-    {
-        return plugged_ && handle.plugGeneration == plugGeneration_;
-    }
+    bool ConnectedLocked(const Handle& handle) const { return plugged_ && handle.plugGeneration == plugGeneration_; }
 
     std::uint64_t CancelGenerationLocked() const { return cancelGeneration_; }
     void CancelLocked() { ++cancelGeneration_; } // the caller wakes the waiters
