@@ -7,3 +7,4 @@ add_executable(fuzz_language_file fuzz_language_file.cpp
 target_include_directories(fuzz_language_file PRIVATE ${CMAKE_SOURCE_DIR}/ui)
 target_link_libraries(fuzz_language_file PRIVATE PkgConfig::FUZZ_TINYXML2)
 target_link_options(fuzz_language_file PRIVATE -fsanitize=fuzzer)
+set_target_properties(fuzz_language_file PROPERTIES AUTOMOC OFF)
