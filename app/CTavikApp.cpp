@@ -20,7 +20,17 @@ int CTavikApp::InitInstance()
     QCoreApplication::setOrganizationName(QString::fromUtf8("应用程序向导生成的本地应用程序"));
     QCoreApplication::setApplicationName(QStringLiteral("Tavik"));
 
-    HidBackendChoice backend = MakeHidBackend(options_.simulate);
+    HidBackendChoice backend;
+    if (!options_.replayPath.isEmpty()) {
+        std::string error;
+        if (!MakeReplayBackend(
+                options_.replayPath.toStdString(), options_.replaySpeed, options_.replayLoop, backend, error)) {
+            std::fprintf(stderr, "tavik: %s\n", error.c_str());
+            return 1;
+        }
+    } else {
+        backend = MakeHidBackend(options_.simulate);
+    }
     if (!backend.note.empty())
         std::fprintf(stderr, "%s\n", backend.note.c_str());
     auto link = TabletLink::Create(backend.platform);

@@ -2,6 +2,7 @@
 #include "ThreadHandOff.h"
 
 #include "DialogUnits.h"
+#include "LanguageSearch.h"
 #include "Messages.h"
 #include "SupportHelpers.h"
 
@@ -100,13 +101,14 @@ void CTavikDlg::LoadLanguage()
     QString exePath = options_.executablePath;
     if (exePath.isEmpty())
         exePath = QCoreApplication::applicationFilePath();
-    std::string directory;
-    if (exePath.isEmpty() || !GetExeDirectory(exePath.toStdString(), directory))
-        return;
-    const std::string path = directory + "/" + kLanguageFileName;
-    if (path.size() > kMaxPathBytes) // would not fit the path buffer: counts as missing
-        return;
-    if (!language_.LoadLanguageFile(path))
+    LanguageSearchPlaces places;
+    if (!exePath.isEmpty())
+        GetExeDirectory(exePath.toStdString(), places.executableDirectory);
+    places.configHome = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString();
+    places.home = qEnvironmentVariable("HOME").toStdString();
+    places.dataDirectory = TAVIK_DATA_DIR;
+    const std::string path = FindLanguageFile(places);
+    if (path.empty() || !language_.LoadLanguageFile(path))
         return;
     if (language_.SelectSection("MainDlg") != nullptr) {
         if (const char* title = language_.LookupText("title"))
@@ -285,6 +287,10 @@ void CTavikDlg::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Return: // never presses a default button
     case Qt::Key_Enter:
     case Qt::Key_F1: // the help request is answered with nothing
+        e->accept();
+        return;
+    case Qt::Key_F7:
+        ShowTimingWindow();
         e->accept();
         return;
     default:

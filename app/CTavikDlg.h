@@ -42,7 +42,8 @@ public:
         std::shared_ptr<TabletLink> link; // required
         MillisecondClock clock = SystemMillisecondClock();
         std::shared_ptr<UserDialogs> dialogs = std::make_shared<QtUserDialogs>();
-        // Where the language file is looked for: the directory of this path.
+        // The language file is looked for first in the directory of this path,
+        // then in the user's and the installed directories (LanguageSearch.h).
         // Empty: the running executable's path.
         QString executablePath;
         // Start the pen-to-cursor emulation (off in tests).
@@ -98,6 +99,8 @@ private:
     void CreatePanels();
     // Makes the real-time data window on first use (CTavikDlgPanels.cpp).
     QWidget* CreateDataWindow();
+    // F7: the report-timing window, made on first use.
+    void ShowTimingWindow();
 
     // RouteSink
     void PostClear() override;
@@ -118,6 +121,7 @@ private:
     std::unique_ptr<IMainLayout> layout_;
     std::function<void()> afterLayout_; // starts the panels that place themselves
     std::unique_ptr<TabletSession> session_;
+    QWidget* timingWindow_ = nullptr; // CReportTimingDlg, owned by this window
     std::unique_ptr<HotPlugWatcher> watcher_;
     TabletInfo currentDevice_;
     std::atomic<int> closing_ { 0 };

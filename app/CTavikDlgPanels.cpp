@@ -12,6 +12,7 @@
 #include "CMainMenuDlg.h"
 #include "CMainWorkViewDlg.h"
 #include "CRealTimeOutputDlg.h"
+#include "CReportTimingDlg.h"
 #include "CRetractButtonDlg.h"
 #include "CSliderParamDlg.h"
 #include "MainLayout.h"
@@ -74,6 +75,14 @@ void CTavikDlg::CreatePanels()
 
     // Layout: places the panels and handles the display-mode commands.
     layout_ = std::make_unique<MainLayout>(*this, panels_);
+}
+
+void CTavikDlg::ShowTimingWindow()
+{
+    if (timingWindow_ == nullptr)
+        timingWindow_ = new CReportTimingDlg(link_, this);
+    timingWindow_->show();
+    timingWindow_->raise();
 }
 
 QWidget* CTavikDlg::CreateDataWindow()

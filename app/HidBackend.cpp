@@ -1,6 +1,8 @@
 #include "HidBackend.h"
 
+#include "HidRecording.h"
 #include "link/platform/NoTabletPlatform.h"
+#include "link/platform/replay/ReplayHidPlatform.h"
 #include "link/platform/sim/SimHidPlatform.h"
 #include "link/platform/sim/SimScript.h"
 
@@ -10,6 +12,8 @@
 #endif
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
 
 namespace tavik {
 
@@ -34,6 +38,27 @@ HidBackendChoice MakeHidBackend(bool simulate)
         = "tavik: this build has no HID backend for real tablets; start with --simulate for the simulated tablet";
 #endif
     return choice;
+}
+
+bool MakeReplayBackend(const std::string& path, double speed, bool loop, HidBackendChoice& choice, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    HidRecording recording;
+    HidRecordingError readError;
+    if (!ReadHidRecording(in, recording, readError)) {
+        error = path + " line " + std::to_string(readError.line) + ": " + readError.message;
+        return false;
+    }
+    ReplayTimelineOptions options;
+    options.speed = speed;
+    options.loop = loop;
+    choice = HidBackendChoice {};
+    choice.platform = ReplayHidPlatform::Create(std::move(recording), options);
+    return true;
 }
 
 } // namespace tavik

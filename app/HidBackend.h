@@ -21,4 +21,8 @@ struct HidBackendChoice {
 
 HidBackendChoice MakeHidBackend(bool simulate);
 
+// A replay of the recording at `path`; false with a one-line reason when the
+// file cannot be read or holds a malformed line.
+bool MakeReplayBackend(const std::string& path, double speed, bool loop, HidBackendChoice& choice, std::string& error);
+
 } // namespace tavik

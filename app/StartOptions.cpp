@@ -5,6 +5,9 @@ namespace tavik {
 namespace {
 
 constexpr int kMaxSnapshotDelayMs = 24 * 60 * 60 * 1000;
+constexpr int kMaxRecordSeconds = 7 * 24 * 60 * 60;
+constexpr double kMinSpeed = 0.01;
+constexpr double kMaxSpeed = 100.0;
 
 } // namespace
 
@@ -17,6 +20,8 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
         const bool hasValue = i + 1 < arguments.size();
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             options.help = true;
+        } else if (arg == QLatin1String("--version")) {
+            options.version = true;
         } else if (arg == QLatin1String("--simulate")) {
             options.simulate = true;
         } else if (arg == QLatin1String("--snapshot")) {
@@ -35,10 +40,53 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
             options.snapshotAfterMs = ms;
             afterGiven = true;
             ++i;
+        } else if (arg == QLatin1String("--record") || arg == QLatin1String("--replay")) {
+            if (!hasValue || arguments[i + 1].isEmpty()) {
+                error = QStringLiteral("%1 needs a file name").arg(arg);
+                return false;
+            }
+            (arg == QLatin1String("--record") ? options.recordPath : options.replayPath) = arguments[++i];
+        } else if (arg == QLatin1String("--seconds")) {
+            bool ok = false;
+            const int seconds = hasValue ? arguments[i + 1].toInt(&ok) : 0;
+            if (!ok || seconds < 1 || seconds > kMaxRecordSeconds) {
+                error = QStringLiteral("--seconds needs a number from 1 to %1").arg(kMaxRecordSeconds);
+                return false;
+            }
+            options.recordSeconds = seconds;
+            ++i;
+        } else if (arg == QLatin1String("--speed")) {
+            bool ok = false;
+            const double speed = hasValue ? arguments[i + 1].toDouble(&ok) : 0;
+            if (!ok || !(speed >= kMinSpeed && speed <= kMaxSpeed)) {
+                error = QStringLiteral("--speed needs a factor from %1 to %2").arg(kMinSpeed).arg(kMaxSpeed);
+                return false;
+            }
+            options.replaySpeed = speed;
+            ++i;
+        } else if (arg == QLatin1String("--loop")) {
+            options.replayLoop = true;
         } else {
             error = QStringLiteral("unknown option '%1'").arg(arg);
             return false;
         }
+    }
+    const bool replayOnly = options.replaySpeed != 1.0 || options.replayLoop;
+    if (options.recordSeconds > 0 && options.recordPath.isEmpty()) {
+        error = QStringLiteral("--seconds only goes with --record FILE");
+        return false;
+    }
+    if (replayOnly && options.replayPath.isEmpty()) {
+        error = QStringLiteral("--speed and --loop only go with --replay FILE");
+        return false;
+    }
+    if (!options.recordPath.isEmpty() && !options.snapshotPath.isEmpty()) {
+        error = QStringLiteral("--record runs without a window: it does not go with --snapshot");
+        return false;
+    }
+    if (options.simulate && !options.replayPath.isEmpty()) {
+        error = QStringLiteral("--simulate and --replay each choose the tablet: give one");
+        return false;
     }
     if (afterGiven && options.snapshotPath.isEmpty()) {
         error = QStringLiteral("--after only goes with --snapshot FILE");
@@ -50,7 +98,9 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
 QString StartOptionsHelp()
 {
     return QStringLiteral(
-        "Usage: tavik [--simulate] [--snapshot FILE [--after MS]]\n"
+        "Usage: tavik [--simulate | --replay FILE [--speed X] [--loop]]\n"
+        "             [--snapshot FILE [--after MS] | --record FILE [--seconds N]]\n"
+        "       tavik --help | --version\n"
         "Tests a USB pen tablet: strokes, pressure, keys, wheel, report rate, identity, raw reports.\n"
         "\n"
         "  --simulate       run on the built-in simulated tablet instead of a real one;\n"
@@ -58,9 +108,28 @@ QString StartOptionsHelp()
         "  --snapshot FILE  render the main window to the PNG file FILE and exit;\n"
         "                   works without a display\n"
         "  --after MS       take the snapshot MS milliseconds after start (default 1500)\n"
-        "  --help           show this text\n"
+        "  --record FILE    record the tablet's reports to FILE (the Linux HID recording\n"
+        "                   format) without a window, until SIGINT/SIGTERM or the tablet\n"
+        "                   goes away\n"
+        "  --seconds N      ... or for N seconds\n"
+        "  --replay FILE    run on a replay of the recording FILE instead of a tablet;\n"
+        "                   the end of the recording unplugs the replayed tablet\n"
+        "  --speed X        replay X times as fast (0.01 to 100, default 1)\n"
+        "  --loop           start the replay over at its end instead of unplugging\n"
+        "  --help           show this text and exit\n"
+        "  --version        show the version and exit\n"
         "\n"
-        "Labels can be replaced by a lang_default.xml beside the executable.\n");
+        "Exit status: 0 on success; 1 when there is no display and no --snapshot, or the\n"
+        "snapshot cannot be written; 2 when an option is wrong.\n"
+        "\n"
+        "Labels can be replaced by a lang_default.xml beside the executable, in\n"
+        "$XDG_CONFIG_HOME/tavik (default ~/.config/tavik) or in " TAVIK_DATA_DIR ",\n"
+        "searched in that order. See tavik(1).\n");
+}
+
+QString StartOptionsVersion()
+{
+    return QStringLiteral("tavik " TAVIK_VERSION "\n");
 }
 
 } // namespace tavik

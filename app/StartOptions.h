@@ -8,14 +8,23 @@ namespace tavik {
 
 struct StartOptions {
     bool help = false;
+    bool version = false;
     bool simulate = false; // run on the simulated tablet
     QString snapshotPath; // render the main window to this PNG and exit
     int snapshotAfterMs = 1500; // ... this long after start
+    QString recordPath; // record the tablet's reports to this file, without a window
+    int recordSeconds = 0; // ... for this long; 0 until SIGINT/SIGTERM or the tablet goes away
+    QString replayPath; // run on a replay of this recording instead of a tablet
+    double replaySpeed = 1.0;
+    bool replayLoop = false;
 };
 
 // False with a one-line reason in error when the arguments are not understood.
 bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QString& error);
 
 QString StartOptionsHelp();
+
+// "tavik <version>", one line.
+QString StartOptionsVersion();
 
 } // namespace tavik

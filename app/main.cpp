@@ -1,6 +1,8 @@
 // tavik: the pen tablet tester's executable.
 
 #include "CTavikApp.h"
+#include "HeadlessRecord.h"
+#include "HidBackend.h"
 #include "StartOptions.h"
 
 #include <QApplication>
@@ -31,6 +33,29 @@ int main(int argc, char** argv)
     if (options.help) {
         std::printf("%s", qPrintable(tavik::StartOptionsHelp()));
         return 0;
+    }
+    if (options.version) {
+        std::printf("%s", qPrintable(tavik::StartOptionsVersion()));
+        return 0;
+    }
+    if (!options.recordPath.isEmpty()) {
+        // Before any thread exists, so that only the recorder takes the signals.
+        tavik::BlockStopSignals();
+        tavik::HidBackendChoice backend;
+        std::string error;
+        if (!options.replayPath.isEmpty()) {
+            if (!tavik::MakeReplayBackend(
+                    options.replayPath.toStdString(), options.replaySpeed, options.replayLoop, backend, error)) {
+                std::fprintf(stderr, "tavik: %s\n", error.c_str());
+                return 1;
+            }
+        } else {
+            backend = tavik::MakeHidBackend(options.simulate);
+        }
+        if (!backend.note.empty())
+            std::fprintf(stderr, "%s\n", backend.note.c_str());
+        return tavik::RunHeadlessRecord(
+            backend.platform, { options.recordPath.toStdString(), options.recordSeconds }, stderr);
     }
     if (!HasDisplay()) {
         if (options.snapshotPath.isEmpty()) {

@@ -1,20 +1,24 @@
 # Configure-time check that includes point only downwards:
 #   app -> views, tools -> ui -> link (and its platform interface);
-#   backends (linux, sim, fake) and decode -> link; views and tools never
+#   link/hid (report descriptors, digitizer decoding) sits below link;
+#   backends (linux, sim, fake, replay), decode and qc -> link; app may use qc; views and tools never
 #   include each other. An include is resolved to the folder that holds the
 #   header, by its path ("link/platform/HidPlatform.h") or, for a bare name,
 #   by the folder whose file it names. Tests and benchmarks are not checked.
 
-set(tavik_layers link link/platform/linux link/platform/sim link/platform/fake decode ui views tools app)
-set(tavik_allowed_link "")
-set(tavik_allowed_link/platform/linux link)
-set(tavik_allowed_link/platform/sim link)
-set(tavik_allowed_link/platform/fake link)
-set(tavik_allowed_decode link)
-set(tavik_allowed_ui link)
-set(tavik_allowed_views ui link)
-set(tavik_allowed_tools ui link)
-set(tavik_allowed_app views tools ui link link/platform/linux link/platform/sim)
+set(tavik_layers link/hid link link/platform/linux link/platform/sim link/platform/fake link/platform/replay decode qc ui views tools app)
+set(tavik_allowed_link/hid "")
+set(tavik_allowed_link link/hid)
+set(tavik_allowed_link/platform/linux link link/hid)
+set(tavik_allowed_link/platform/sim link link/hid)
+set(tavik_allowed_link/platform/fake link link/hid)
+set(tavik_allowed_link/platform/replay link link/hid)
+set(tavik_allowed_decode link link/hid)
+set(tavik_allowed_qc link link/hid)
+set(tavik_allowed_ui link link/hid)
+set(tavik_allowed_views ui link link/hid)
+set(tavik_allowed_tools ui link link/hid)
+set(tavik_allowed_app views tools ui qc link link/hid link/platform/linux link/platform/sim link/platform/replay)
 
 # The files of a layer; link also owns link/platform's interface headers.
 function(tavik_layer_files layer out)

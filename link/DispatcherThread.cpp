@@ -11,9 +11,11 @@ int RunDispatcher(TabletLink& link, ThreadControl& control)
         // The signal stays set while events remain, so a backlog drains back to back.
         if (!link.DataReady().Wait(kDispatcherIdleBound, &stopFlag))
             continue;
-        const TabletEvent event = link.Queue().Pop();
+        const StampedEvent stamped = link.Queue().PopStamped();
+        const TabletEvent& event = stamped.event;
         if (event.kind == 0)
             continue;
+        link.StampedObservers().Notify(stamped);
         const auto listeners = link.DataListeners().Listeners();
         bool offered = false;
         for (DataListener listener : *listeners) {

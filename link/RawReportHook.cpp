@@ -4,7 +4,17 @@ namespace tavik {
 
 void RawReportHookSlot::Set(RawReportHook hook)
 {
-    auto next = hook ? std::make_shared<const RawReportHook>(std::move(hook)) : nullptr;
+    if (!hook) {
+        SetStamped(nullptr);
+        return;
+    }
+    SetStamped([hook = std::move(hook)](
+                   const std::uint8_t* report, std::int32_t length, std::int64_t) { return hook(report, length); });
+}
+
+void RawReportHookSlot::SetStamped(StampedRawReportHook hook)
+{
+    auto next = hook ? std::make_shared<const StampedRawReportHook>(std::move(hook)) : nullptr;
     std::lock_guard lock(mutex_);
     hook_ = std::move(next);
 }
@@ -15,15 +25,15 @@ bool RawReportHookSlot::IsSet() const
     return hook_ != nullptr;
 }
 
-void RawReportHookSlot::Call(const std::uint8_t* report, std::int32_t length) const
+void RawReportHookSlot::Call(const std::uint8_t* report, std::int32_t length, std::int64_t stampUs) const
 {
-    std::shared_ptr<const RawReportHook> hook;
+    std::shared_ptr<const StampedRawReportHook> hook;
     {
         std::lock_guard lock(mutex_);
         hook = hook_;
     }
     if (hook)
-        (*hook)(report, length);
+        (*hook)(report, length, stampUs);
 }
 
 } // namespace tavik

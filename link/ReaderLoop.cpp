@@ -1,5 +1,7 @@
 #include "ReaderLoop.h"
 
+#include "StampedEvent.h"
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -24,7 +26,7 @@ int RunReaderLoop(const ReaderLoopParams& p)
         switch (r.status) {
         case IoStatus::Ok:
             if (r.length > 0)
-                p.decoder->Decode(buffer);
+                p.decoder->Decode(buffer, SteadyMicros());
             break;
         case IoStatus::TimedOut:
             if (stillOpen())

@@ -52,9 +52,10 @@ StatusRule ClassifyStatus(std::uint8_t s)
     }
 }
 
-void ReportDecoder::Decode(std::span<std::uint8_t> b)
+void ReportDecoder::Decode(std::span<std::uint8_t> b, std::int64_t stampUs)
 {
-    hook_.Call(b.data(), static_cast<std::int32_t>(b.size()));
+    stampUs_ = stampUs;
+    hook_.Call(b.data(), static_cast<std::int32_t>(b.size()), stampUs);
 
     if (b.size() >= 3 && b[0] == 2 && b[1] == 0xF8 && (b[2] & 0x02) != 0) {
         // An echo request; one too short to carry its six bytes is not answered.
@@ -120,7 +121,7 @@ void ReportDecoder::DecodePen(std::span<std::uint8_t> b)
 
     if (!(state_.lastPenState == Leave && e.penState == Leave)) {
         e.kind = Pen;
-        queue_.Push(e);
+        queue_.Push(e, stampUs_);
         if (sink_)
             sink_->OnPenQueued(e);
     }
@@ -143,7 +144,7 @@ void ReportDecoder::DecodeKeysAndWheel(std::span<const std::uint8_t> b)
         e.kind = Key;
         state_.lastKeyByte = b[2];
         state_.keysHeld = 1;
-        queue_.Push(e);
+        queue_.Push(e, stampUs_);
         return;
     }
 
@@ -184,7 +185,7 @@ void ReportDecoder::DecodeKeysAndWheel(std::span<const std::uint8_t> b)
     }
 
     if (e.kind != 0)
-        queue_.Push(e);
+        queue_.Push(e, stampUs_);
 }
 
 } // namespace tavik

@@ -48,7 +48,9 @@ public:
 
     // Decodes one completed report. The report id 7 and the status byte are
     // rewritten in place, as the rest of the program expects to see them.
-    void Decode(std::span<std::uint8_t> report);
+    // `stampUs` (when the read completed) travels with the hook's copy and
+    // with every event the report yields.
+    void Decode(std::span<std::uint8_t> report, std::int64_t stampUs = 0);
 
     const DecoderState& State() const { return state_; }
 
@@ -60,6 +62,7 @@ private:
     const RawReportHookSlot& hook_;
     DecoderSink* sink_;
     DecoderState state_;
+    std::int64_t stampUs_ = 0; // of the report being decoded
 };
 
 // Pen status classes after the decoder's rewrites.

@@ -2,7 +2,7 @@
 
 namespace tavik {
 
-void TabletEventQueue::Push(const TabletEvent& event)
+void TabletEventQueue::Push(const TabletEvent& event, std::int64_t stampUs)
 {
     LockGuard guard(lock_);
     if (count_ >= kCapacity) {
@@ -10,17 +10,22 @@ void TabletEventQueue::Push(const TabletEvent& event)
         --count_;
         ++dropped_;
     }
-    ring_[(head_ + count_) % kCapacity] = event;
+    ring_[(head_ + count_) % kCapacity] = StampedEvent { event, stampUs };
     ++count_;
     signal_.Set();
 }
 
 TabletEvent TabletEventQueue::Pop()
 {
+    return PopStamped().event;
+}
+
+StampedEvent TabletEventQueue::PopStamped()
+{
     LockGuard guard(lock_);
     if (count_ == 0)
         return {};
-    TabletEvent event = ring_[head_];
+    StampedEvent event = ring_[head_];
     head_ = (head_ + 1) % kCapacity;
     if (--count_ == 0)
         signal_.Reset();

@@ -3,6 +3,7 @@
 
 #include "LinkLock.h"
 #include "ManualResetEvent.h"
+#include "StampedEvent.h"
 #include "TabletEvent.h"
 
 #include <array>
@@ -23,10 +24,13 @@ public:
     }
 
     // Reader only. A full queue drops its oldest event first: the newest win.
-    void Push(const TabletEvent& event);
+    // `stampUs` is the read time of the report that produced the event.
+    void Push(const TabletEvent& event, std::int64_t stampUs = 0);
 
     // Dispatcher only. An all-zero record (kind 0) when the queue is empty.
     TabletEvent Pop();
+    // The same, with the event's read stamp (0 when empty).
+    StampedEvent PopStamped();
 
     // Empties the queue and resets the signal; called after the reader ended.
     void Clear();
@@ -42,7 +46,7 @@ public:
 private:
     ILock& lock_;
     DataReadySignal& signal_;
-    std::array<TabletEvent, kCapacity> ring_ {}; // fixed storage: no allocation per report
+    std::array<StampedEvent, kCapacity> ring_ {}; // fixed storage: no allocation per report
     std::size_t head_ = 0; // index of the oldest event
     std::size_t count_ = 0;
     std::uint64_t dropped_ = 0;

@@ -9,6 +9,7 @@
 #include "ManualResetEvent.h"
 #include "RawReportHook.h"
 #include "ReportDecoder.h"
+#include "StampedEventObservers.h"
 #include "TabletEventQueue.h"
 #include "TabletIdentity.h"
 #include "link/platform/HidPlatform.h"
@@ -46,6 +47,8 @@ public:
     void NotifyConnection(std::int32_t code);
     const DataListenerRegistry& DataListeners() const { return dataListeners_; }
     const ConnectionListenerRegistry& ConnectionListeners() const { return connectionListeners_; }
+    // Every dequeued event with its read stamp, before the data listeners see it.
+    StampedEventObservers& StampedObservers() { return stampedObservers_; }
 
     // Pen-to-cursor emulation; the switch is read and written under GetLinkLock.
     void SetPointerInjector(std::shared_ptr<PointerInjector> injector);
@@ -112,6 +115,7 @@ private:
     ReportDecoder decoder_ { queue_, hook_, &sink_ };
     DataListenerRegistry dataListeners_;
     ConnectionListenerRegistry connectionListeners_;
+    StampedEventObservers stampedObservers_;
 
     int cursorSwitch_ = 0; // guarded by lock_
     mutable std::mutex emulationMutex_;

@@ -34,6 +34,16 @@ struct HidCaps {
     std::uint16_t featureReportByteLength = 0;
 };
 
+// How the system names an interface, in the Linux hidraw forms that
+// recordings carry.
+struct HidDeviceNames {
+    std::string name; // the product name the system knows the device by
+    // The physical path, ending in "/inputN" with N the USB interface number,
+    // e.g. "usb-0000:00:14.0-2/input2".
+    std::string physicalPath;
+    std::uint32_t bus = 3; // 3 USB, 5 Bluetooth, 0x18 I2C
+};
+
 enum class IoStatus {
     Ok, // the transfer completed
     TimedOut, // the bound ran out; nothing is left pending
@@ -73,6 +83,21 @@ public:
     // strings, raw bytes otherwise). The buffer is left as the device filled it;
     // false when the device did not answer.
     virtual bool GetIndexedString(int index, std::span<std::uint8_t> buffer) = 0;
+
+    // The interface's report descriptor, as the device declares it. False
+    // (and `descriptor` empty) when the backend cannot tell.
+    virtual bool GetReportDescriptor(std::vector<std::uint8_t>& descriptor)
+    {
+        descriptor.clear();
+        return false;
+    }
+
+    // Name, physical path and bus; false when the backend cannot tell.
+    virtual bool GetDeviceNames(HidDeviceNames& names)
+    {
+        names = {};
+        return false;
+    }
 };
 
 enum class HotPlugChange { Arrival, Removal };

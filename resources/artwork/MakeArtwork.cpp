@@ -1,8 +1,9 @@
 // Draws Tavik's PNG artwork: the six menu-bar icons, the keypad picture, the pen
-// cursor and the application icon. The PNGs it writes are committed beside it;
+// cursor and the application icon, and the icon in the installed sizes. The PNGs
+// it writes are committed (resources/png, resources/icons);
 // run it again after changing a drawing:
 //   cmake --build build --target tavik_make_artwork
-//   build/tavik_make_artwork resources/png
+//   build/app/tavik_make_artwork resources/png resources/icons
 
 #include <QDir>
 #include <QGuiApplication>
@@ -240,12 +241,14 @@ QImage PenCursor()
 
 // The application icon: a tablet with a pen stroke and a pen, 128 x 128 (drawn
 // on a 256 grid). Kept small: the window system rescales it on every show.
-QImage AppIcon()
+// The application icon, drawn on a 256-unit square scaled to size pixels
+// (tavik.svg beside the hicolor sizes is the same drawing).
+QImage AppIcon(int size = 128)
 {
-    QImage image = Blank(128, 128);
+    QImage image = Blank(size, size);
     QPainter p(&image);
     Smooth(p);
-    p.scale(0.5, 0.5);
+    p.scale(size / 256.0, size / 256.0);
     QLinearGradient body(0, 40, 0, 220);
     body.setColorAt(0, QColor(58, 62, 72));
     body.setColorAt(1, QColor(26, 28, 34));
@@ -286,8 +289,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [ICON_DIR]\n", argv[0]);
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -300,14 +303,25 @@ int main(int argc, char** argv)
         { "147.png", AdvanceIcon },
         { "150.png", KeypadPicture },
         { "pen-cursor.png", PenCursor },
-        { "app-icon.png", AppIcon },
+        { "app-icon.png", [] { return AppIcon(); } },
     };
     int failures = 0;
-    for (const auto& [name, draw] : images) {
-        const QString path = out.filePath(QString::fromLatin1(name));
-        if (!draw().save(path, "PNG")) {
+    const auto save = [&](const QImage& image, const QString& path) {
+        if (!image.save(path, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             ++failures;
+        }
+    };
+    for (const auto& [name, draw] : images)
+        save(draw(), out.filePath(QString::fromLatin1(name)));
+    // The installed application icon in the desktop's usual sizes:
+    // ICON_DIR/<n>x<n>/tavik.png.
+    if (argc == 3) {
+        const QDir icons(QString::fromLocal8Bit(argv[2]));
+        for (int size : { 16, 24, 32, 48, 64, 128, 256 }) {
+            const QString dir = QStringLiteral("%1x%1").arg(size);
+            icons.mkpath(dir);
+            save(AppIcon(size), icons.filePath(dir + QStringLiteral("/tavik.png")));
         }
     }
     return failures == 0 ? 0 : 1;

@@ -199,3 +199,31 @@ TEST(ListenerRegistry, RegistrationDuringAWalkIsSafe)
 
 } // namespace
 } // namespace tavik
+
+namespace tavik {
+namespace {
+
+TEST_F(DispatcherFixture, StampedObserversSeeEveryEventWithItsReadStampBeforeTheListeners)
+{
+    std::vector<StampedEvent> observed;
+    std::mutex observedMutex;
+    const int token = link->StampedObservers().Add([&](const StampedEvent& e) {
+        std::lock_guard lock(observedMutex);
+        observed.push_back(e);
+    });
+    link->RegisterDataListener(&Listener<'Z', 0>); // stops every event: observers still see them all
+    link->Queue().Push(PenAt(1), 1'000);
+    link->Queue().Push(PenAt(2), 2'500);
+    Drain(2);
+    {
+        std::lock_guard lock(observedMutex);
+        ASSERT_EQ(observed.size(), 2u);
+        EXPECT_EQ(observed[0], (StampedEvent { PenAt(1), 1'000 }));
+        EXPECT_EQ(observed[1], (StampedEvent { PenAt(2), 2'500 }));
+    }
+    link->StampedObservers().Remove(token);
+    EXPECT_TRUE(link->StampedObservers().Empty());
+}
+
+} // namespace
+} // namespace tavik

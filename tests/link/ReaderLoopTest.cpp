@@ -57,6 +57,29 @@ TEST_F(ReaderFixture, DecodesReportsZeroPaddedToTheInputLength)
     EXPECT_EQ(queue.Pop().penState, PenDown);
 }
 
+TEST_F(ReaderFixture, StampsEachReportWhenItsReadCompletes)
+{
+    std::vector<std::int64_t> hookStamps;
+    hook.SetStamped([&](const std::uint8_t*, std::int32_t, std::int64_t stampUs) {
+        hookStamps.push_back(stampUs);
+        return 0;
+    });
+    auto reader = StartReader();
+    const std::int64_t before = SteadyMicros();
+    state->FeedReport(test::Hex("02 A0 10 00 20 00 00 00 00 00 00 00"));
+    ASSERT_TRUE(signal.Wait(2s));
+    const std::int64_t after = SteadyMicros();
+    control.RequestStop();
+    device->Interrupt();
+    EXPECT_EQ(reader.get(), 0);
+    const StampedEvent e = queue.PopStamped();
+    EXPECT_EQ(e.event.penState, Hover);
+    EXPECT_GE(e.stampUs, before);
+    EXPECT_LE(e.stampUs, after);
+    ASSERT_EQ(hookStamps.size(), 1u);
+    EXPECT_EQ(hookStamps[0], e.stampUs) << "the hook's copy and the event carry the same stamp";
+}
+
 TEST_F(ReaderFixture, SilentTabletIsCancelledAndReissuedEachBound)
 {
     auto reader = StartReader(50);

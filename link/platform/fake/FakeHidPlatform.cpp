@@ -98,6 +98,18 @@ public:
         return FakeDeviceState::DeliverReport(report, buffer);
     }
 
+    bool GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override
+    {
+        descriptor = state_->reportDescriptor.value_or(std::vector<std::uint8_t> {});
+        return state_->reportDescriptor.has_value();
+    }
+
+    bool GetDeviceNames(HidDeviceNames& names) override
+    {
+        names = state_->names.value_or(HidDeviceNames {});
+        return state_->names.has_value();
+    }
+
     IoStatus Write(std::span<const std::uint8_t> report, int timeoutMs) override
     {
         auto& s = *state_;

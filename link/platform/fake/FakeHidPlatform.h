@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     bool failReads = false; // reads fail at once, as after an unplug
     int writeDelayMs = 0; // writes complete after this long
     std::map<int, std::vector<std::uint8_t>> strings; // index -> raw descriptor bytes
+    // What GetReportDescriptor and GetDeviceNames answer; unset: "cannot tell".
+    std::optional<std::vector<std::uint8_t>> reportDescriptor;
+    std::optional<HidDeviceNames> names;
 
     void FeedReport(std::vector<std::uint8_t> report);
     std::vector<std::vector<std::uint8_t>> Writes() const;

@@ -127,4 +127,16 @@ bool HidrawDevice::GetIndexedString(int index, std::span<std::uint8_t> buffer)
     return true;
 }
 
+bool HidrawDevice::GetReportDescriptor(std::vector<std::uint8_t>& descriptor)
+{
+    descriptor = setup_.descriptor;
+    return !descriptor.empty();
+}
+
+bool HidrawDevice::GetDeviceNames(HidDeviceNames& names)
+{
+    names = setup_.names;
+    return true;
+}
+
 } // namespace tavik

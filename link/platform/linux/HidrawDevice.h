@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tavik {
 
@@ -20,6 +21,8 @@ struct HidrawDeviceSetup {
     bool numberedReports = true;
     std::optional<UsbDeviceAddress> usbDevice;
     std::shared_ptr<UsbStringReader> strings;
+    std::vector<std::uint8_t> descriptor;
+    HidDeviceNames names;
 };
 
 class HidrawDevice final : public HidDevice {
@@ -33,6 +36,8 @@ public:
     void CancelIo() override;
     void Interrupt() override;
     bool GetIndexedString(int index, std::span<std::uint8_t> buffer) override;
+    bool GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override;
+    bool GetDeviceNames(HidDeviceNames& names) override;
 
 private:
     HidrawDeviceSetup setup_;

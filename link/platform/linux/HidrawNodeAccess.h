@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace tavik {
@@ -24,6 +25,9 @@ public:
 
     // HIDIOCGRDESCSIZE + HIDIOCGRDESC.
     virtual bool ReportDescriptor(int fd, std::vector<std::uint8_t>& descriptor) = 0;
+
+    // HIDIOCGRAWNAME + HIDIOCGRAWPHYS; false when the node cannot tell.
+    virtual bool NameAndPhys(int /*fd*/, std::string& /*name*/, std::string& /*phys*/) { return false; }
 };
 
 // The real nodes under `devRoot` (normally /dev).
@@ -37,6 +41,7 @@ public:
     UniqueFd OpenNode(unsigned node, int& error) override;
     bool RawInfo(int fd, std::uint32_t& bus, HidAttributes& attributes) override;
     bool ReportDescriptor(int fd, std::vector<std::uint8_t>& descriptor) override;
+    bool NameAndPhys(int fd, std::string& name, std::string& phys) override;
 
 private:
     std::filesystem::path devRoot_;

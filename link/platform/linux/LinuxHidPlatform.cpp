@@ -3,6 +3,7 @@
 #include "HidrawDevice.h"
 #include "HidrawNames.h"
 #include "LibusbStringReader.h"
+#include "RecordingHeader.h"
 #include "ReportDescriptorParser.h"
 #include "UeventMonitor.h"
 
@@ -77,6 +78,10 @@ std::unique_ptr<HidDevice> LinuxHidPlatform::Open(const std::string& path)
         return nullptr;
     setup.caps = summary->caps;
     setup.numberedReports = summary->numberedReports;
+    setup.descriptor = std::move(descriptor);
+    setup.names.bus = bus;
+    if (!options_.nodes->NameAndPhys(setup.fd.Get(), setup.names.name, setup.names.physicalPath))
+        setup.names.physicalPath = ComposePhysicalPath(path);
 
     if (const auto entry = tree_.Lookup(*node); entry && entry->info.vendorId == setup.attributes.vendorId
         && entry->info.productId == setup.attributes.productId) {

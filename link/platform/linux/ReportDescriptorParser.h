@@ -18,9 +18,10 @@ struct ReportDescriptorSummary {
     bool numberedReports = false; // the descriptor declares Report ID items
 };
 
-// nullopt for a malformed or hostile descriptor (truncated item, report size
-// over 256 bits, report count over the kernel's usage limit, report id 0,
-// a report too long for a 16-bit length, unbalanced collections or push/pop).
+// nullopt for a descriptor the full parser refuses (truncated or long item,
+// report size over 256 bits, report count over the kernel's usage limit,
+// report id 0, a report too long for a 16-bit length, unbalanced collections
+// or push/pop).
 // Never reads outside `descriptor`.
 std::optional<ReportDescriptorSummary> ParseReportDescriptor(std::span<const std::uint8_t> descriptor);
 

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace tavik {
@@ -38,6 +39,21 @@ bool SystemHidrawNodeAccess::ReportDescriptor(int fd, std::vector<std::uint8_t>&
     if (::ioctl(fd, HIDIOCGRDESC, &raw) < 0)
         return false;
     descriptor.assign(raw.value, raw.value + size);
+    return true;
+}
+
+bool SystemHidrawNodeAccess::NameAndPhys(int fd, std::string& name, std::string& phys)
+{
+    char text[256] = {};
+    const int n = ::ioctl(fd, HIDIOCGRAWNAME(sizeof text - 1), text);
+    if (n < 0)
+        return false;
+    name.assign(text, ::strnlen(text, sizeof text - 1));
+    char physText[256] = {};
+    const int p = ::ioctl(fd, HIDIOCGRAWPHYS(sizeof physText - 1), physText);
+    if (p < 0)
+        return false;
+    phys.assign(physText, ::strnlen(physText, sizeof physText - 1));
     return true;
 }
 

@@ -56,7 +56,7 @@ std::unique_ptr<HidDevice> SimHidPlatform::Open(const std::string& path)
     if (tabletPresent_)
         for (int mi : TabletInterfaces())
             if (path == InterfacePath(tabletPid, mi))
-                return std::make_unique<SimTabletDevice>(tablet_, mi == 2);
+                return std::make_unique<SimTabletDevice>(tablet_, mi == 2, mi);
     if (keypadPresent_ && path == KeypadPath())
         return std::make_unique<SimKeypadDevice>(keypad_);
     return nullptr;

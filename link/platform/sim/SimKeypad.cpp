@@ -1,5 +1,7 @@
 #include "SimKeypad.h"
 
+#include "SimDescriptors.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -137,6 +139,22 @@ void SimKeypadDevice::Interrupt()
 bool SimKeypadDevice::GetIndexedString(int, std::span<std::uint8_t>)
 {
     return false;
+}
+
+bool SimKeypadDevice::GetReportDescriptor(std::vector<std::uint8_t>& descriptor)
+{
+    // Key reports carry id 1; the start report written to it carries id 3.
+    const auto& c = keypad_->Config();
+    descriptor = SimVendorDescriptor(0x01, c.inputReportLength, 0x03, c.outputReportLength);
+    return true;
+}
+
+bool SimKeypadDevice::GetDeviceNames(HidDeviceNames& names)
+{
+    names.name = "Tavik Simulated Keypad";
+    names.physicalPath = "usb-tavik-sim-2/input1";
+    names.bus = 3;
+    return true;
 }
 
 } // namespace tavik

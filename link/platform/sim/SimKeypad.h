@@ -68,6 +68,8 @@ public:
     void CancelIo() override;
     void Interrupt() override;
     bool GetIndexedString(int index, std::span<std::uint8_t> buffer) override;
+    bool GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override;
+    bool GetDeviceNames(HidDeviceNames& names) override;
 
 private:
     std::shared_ptr<SimKeypad> keypad_;

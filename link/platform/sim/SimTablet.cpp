@@ -1,5 +1,7 @@
 #include "SimTablet.h"
 
+#include "SimDescriptors.h"
+
 #include <algorithm>
 
 namespace tavik {
@@ -283,8 +285,9 @@ bool SimTablet::GetIndexedString(Handle& handle, int index, std::span<std::uint8
     return true;
 }
 
-SimTabletDevice::SimTabletDevice(std::shared_ptr<SimTablet> tablet, bool vendorInterface)
+SimTabletDevice::SimTabletDevice(std::shared_ptr<SimTablet> tablet, bool vendorInterface, int interfaceNumber)
     : tablet_(std::move(tablet))
+    , interfaceNumber_(interfaceNumber)
 {
     handle_ = tablet_->NewHandle();
     vendorInterface_ = vendorInterface;
@@ -326,6 +329,23 @@ void SimTabletDevice::Interrupt()
 bool SimTabletDevice::GetIndexedString(int index, std::span<std::uint8_t> buffer)
 {
     return tablet_->GetIndexedString(handle_, index, buffer);
+}
+
+bool SimTabletDevice::GetReportDescriptor(std::vector<std::uint8_t>& descriptor)
+{
+    const auto& c = tablet_->Config();
+    // The vendor interface's input and output reports both carry id 2.
+    descriptor = handle_.vendorInterface ? SimVendorDescriptor(0x02, c.inputReportLength, 0x02, c.outputReportLength)
+                                         : SimPenDescriptor();
+    return true;
+}
+
+bool SimTabletDevice::GetDeviceNames(HidDeviceNames& names)
+{
+    names.name = "Tavik Simulated Pen Tablet";
+    names.physicalPath = "usb-tavik-sim-1/input" + std::to_string(interfaceNumber_);
+    names.bus = 3;
+    return true;
 }
 
 } // namespace tavik

@@ -107,7 +107,8 @@ private:
 // One open handle of one of the tablet's interfaces.
 class SimTabletDevice final : public HidDevice {
 public:
-    SimTabletDevice(std::shared_ptr<SimTablet> tablet, bool vendorInterface);
+    // `interfaceNumber` is the USB interface the handle stands for (2 is the vendor one).
+    SimTabletDevice(std::shared_ptr<SimTablet> tablet, bool vendorInterface, int interfaceNumber = 2);
 
     bool GetAttributes(HidAttributes& attributes) override;
     bool GetCaps(HidCaps& caps) override;
@@ -116,11 +117,14 @@ public:
     void CancelIo() override;
     void Interrupt() override;
     bool GetIndexedString(int index, std::span<std::uint8_t> buffer) override;
+    bool GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override;
+    bool GetDeviceNames(HidDeviceNames& names) override;
 
 private:
     std::shared_ptr<SimTablet> tablet_;
     SimulatedDevice::Handle handle_;
     bool vendorInterface_ = true;
+    int interfaceNumber_ = 2;
 };
 
 // UTF-16LE bytes of an ASCII text, as string descriptors carry it.

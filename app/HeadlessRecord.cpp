@@ -1,0 +1,134 @@
+#include "HeadlessRecord.h"
+
+#include "HidRecordingWriter.h"
+#include "RecordingHeader.h"
+#include "RecordingInterface.h"
+#include "TabletMatching.h"
+#include "TabletSession.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tavik {
+
+namespace {
+
+// How often the recorder checks that the tablet is still present.
+constexpr int kPresenceCheckMs = 250;
+
+sigset_t StopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+bool TabletPresent(HidPlatform& platform, const std::string& path)
+{
+    const auto interfaces = platform.EnumerateInterfaces();
+    return std::any_of(interfaces.begin(), interfaces.end(), [&](const auto& i) { return i.path == path; });
+}
+
+} // namespace
+
+void BlockStopSignals()
+{
+    const sigset_t set = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+int RunHeadlessRecord(
+    std::shared_ptr<HidPlatform> platform, const HeadlessRecordOptions& options, std::FILE* diagnostics)
+{
+    // The signals are taken as data from a descriptor: nothing runs in a handler.
+    const sigset_t set = StopSignals();
+    const int signals = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signals < 0) {
+        std::fprintf(diagnostics, "tavik: cannot watch for SIGINT/SIGTERM\n");
+        return 1;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closeSignals { signals };
+
+    const std::string path = FindTabletPath(*platform);
+    std::unique_ptr<HidDevice> probe = path.empty() ? nullptr : platform->Open(path);
+    if (!probe) {
+        std::fprintf(diagnostics, "tavik: no tablet to record\n");
+        return 1;
+    }
+    // The header comes from a handle of its own, so that the file is ready
+    // before the first report is read.
+    HidRecordingDevice header = DescribeForRecording(*probe, path);
+    std::vector<std::string> comments = StandardRecordingComments(path);
+    for (auto& c : IdentityStringComments(*probe))
+        comments.push_back(std::move(c));
+    probe.reset();
+    // hidraw gives reports of an unnumbered device without the id byte that
+    // the reader puts in front: the file keeps them as hidraw gives them.
+    const bool dropIdByte = !header.descriptor.empty() && !DescriptorNumbersReports(header.descriptor);
+
+    auto file = std::make_shared<HidRecordingFile>();
+    std::string error;
+    if (!file->Open(options.path, header, comments, error)) {
+        std::fprintf(diagnostics, "tavik: %s\n", error.c_str());
+        return 1;
+    }
+
+    auto link = TabletLink::Create(platform);
+    link->RawHook().SetStamped([file, dropIdByte](const std::uint8_t* report, std::int32_t length, std::int64_t stamp) {
+        const std::size_t skip = dropIdByte && length > 0 ? 1 : 0;
+        file->Append(stamp, { report + skip, static_cast<std::size_t>(length) - skip });
+        return 0;
+    });
+    int status = 0;
+    {
+        TabletSession session(link);
+        if (session.Start() != 0) {
+            std::fprintf(diagnostics, "tavik: the tablet could not be opened\n");
+            status = 1;
+        } else {
+            using Clock = std::chrono::steady_clock;
+            const auto end = Clock::now() + std::chrono::seconds(options.seconds);
+            for (;;) {
+                int waitMs = kPresenceCheckMs;
+                if (options.seconds > 0) {
+                    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+                    if (left <= 0)
+                        break;
+                    waitMs = static_cast<int>(std::min<long long>(left, waitMs));
+                }
+                pollfd p { signals, POLLIN, 0 };
+                if (::poll(&p, 1, waitMs) > 0 && (p.revents & POLLIN)) {
+                    signalfd_siginfo info {};
+                    if (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+                        break;
+                }
+                if (!TabletPresent(*platform, path)) {
+                    std::fprintf(diagnostics, "tavik: the tablet went away; the recording ends\n");
+                    break;
+                }
+            }
+        }
+        session.Stop();
+    }
+    link->RawHook().Set(nullptr);
+    if (!file->Close(error)) {
+        std::fprintf(diagnostics, "tavik: %s\n", error.c_str());
+        return 1;
+    }
+    if (status == 0)
+        std::fprintf(diagnostics, "tavik: recorded %llu reports to %s\n",
+            static_cast<unsigned long long>(file->Reports()), options.path.c_str());
+    return status;
+}
+
+} // namespace tavik

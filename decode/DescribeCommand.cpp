@@ -1,0 +1,112 @@
+#include "DescribeCommand.h"
+
+#include "DescriptorFile.h"
+#include "ReportLineParser.h"
+#include "link/DescriptorDecoder.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace tavik {
+
+namespace {
+
+// Reads and parses the descriptor in `file`; on failure says why and gives the exit status.
+bool LoadDescriptor(const char* file, ReportDescriptor& descriptor, int& status)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "tavik-decode: cannot read %s: %s\n", file, std::strerror(errno));
+        status = 1;
+        return false;
+    }
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!ReadDescriptorBytes(content, bytes, error)) {
+        std::fprintf(stderr, "tavik-decode: %s: %s\n", file, error.c_str());
+        status = 2;
+        return false;
+    }
+    const auto parse = ParseHidReportDescriptor(bytes, descriptor);
+    if (parse.error != DescriptorError::None) {
+        const auto what = DescribeDescriptorError(parse.error);
+        std::fprintf(stderr, "tavik-decode: %s: malformed report descriptor: %.*s (byte %zu)\n", file,
+            static_cast<int>(what.size()), what.data(), parse.errorOffset);
+        status = 2;
+        return false;
+    }
+    return true;
+}
+
+void PrintDecoded(const DecodedEvent& d)
+{
+    const TabletEvent& e = d.event;
+    std::printf("{\"kind\":%d,\"keyMask\":%d,\"virtualKey\":%d,\"keyState\":%d,\"penState\":%d,"
+                "\"penButtons\":%u,\"x\":%d,\"y\":%d,\"pressure\":%u,\"penId\":%d",
+        e.kind, e.keyMask, e.virtualKey, e.keyState, e.penState, unsigned { e.penButtons }, e.x, e.y,
+        unsigned { e.pressure }, int { e.penId });
+    if (e.kind == Pen) {
+        const PenAxes& a = d.axes;
+        if (a.hasTilt)
+            std::printf(",\"tiltX\":%d,\"tiltY\":%d", a.tiltX, a.tiltY);
+        if (a.hasTwist)
+            std::printf(",\"twist\":%d", a.twist);
+        if (a.hasEraser)
+            std::printf(",\"eraser\":%s", a.eraser ? "true" : "false");
+        if (a.hasSerial)
+            std::printf(",\"serial\":%" PRIu64, a.serial);
+    }
+    std::printf("}\n");
+}
+
+} // namespace
+
+int RunDescribe(const char* file)
+{
+    if (file == nullptr) {
+        std::fprintf(stderr, "tavik-decode: --describe needs a FILE\n");
+        return 1;
+    }
+    ReportDescriptor descriptor;
+    int status = 0;
+    if (!LoadDescriptor(file, descriptor, status))
+        return status;
+    for (const auto& f : MapDigitizer(descriptor).fields)
+        std::printf("%s\n", RoleFieldJson(f).c_str());
+    return 0;
+}
+
+int RunDescriptorDecode(const char* descriptorFile, std::istream& reports)
+{
+    ReportDescriptor descriptor;
+    int status = 0;
+    if (!LoadDescriptor(descriptorFile, descriptor, status))
+        return status;
+    DescriptorDecoder decoder(MapDigitizer(descriptor), descriptor.numbered);
+    DecodedReport decoded;
+    std::string line;
+    long lineNumber = 0;
+    while (std::getline(reports, line)) {
+        ++lineNumber;
+        const auto parsed = ParseReportLine(line);
+        if (parsed.kind == LineKind::Invalid) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "tavik-decode: line %ld is not a report of hex bytes\n", lineNumber);
+            return 2;
+        }
+        if (parsed.kind != LineKind::Report)
+            continue;
+        decoder.Decode(parsed.bytes, decoded);
+        for (std::size_t i = 0; i < decoded.count; ++i)
+            PrintDecoded(decoded.events[i]);
+    }
+    return 0;
+}
+
+} // namespace tavik

@@ -1,0 +1,148 @@
+#include "DescriptorFile.h"
+
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+
+namespace tavik {
+
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool IsText(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t')
+            return false;
+    return true;
+}
+
+// Hex bytes separated by blanks or commas; a token of more digits is read two at a time.
+bool ParseHexBytes(std::string_view text, std::vector<std::uint8_t>& bytes)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '#') {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (std::isspace(static_cast<unsigned char>(c)) || c == ',') {
+            ++i;
+            continue;
+        }
+        if (c == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X'))
+            i += 2;
+        std::size_t end = i;
+        while (end < text.size() && HexDigit(text[end]) >= 0)
+            ++end;
+        const std::size_t digits = end - i;
+        const bool separated = end == text.size() || std::isspace(static_cast<unsigned char>(text[end]))
+            || text[end] == ',' || text[end] == '#';
+        if (digits == 0 || !separated || (digits > 2 && digits % 2 != 0))
+            return false;
+        if (digits == 1) {
+            bytes.push_back(static_cast<std::uint8_t>(HexDigit(text[i])));
+        } else {
+            for (std::size_t k = i; k < end; k += 2)
+                bytes.push_back(static_cast<std::uint8_t>(HexDigit(text[k]) * 16 + HexDigit(text[k + 1])));
+        }
+        i = end;
+    }
+    return true;
+}
+
+void AppendField(std::string& out, const char* name, std::int64_t value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, ",\"%s\":%" PRId64, name, value);
+    out += buf;
+}
+
+void AppendField(std::string& out, const char* name, double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, ",\"%s\":%.2f", name, value);
+    out += buf;
+}
+
+} // namespace
+
+bool ReadDescriptorBytes(std::string_view content, std::vector<std::uint8_t>& bytes, std::string& error)
+{
+    bytes.clear();
+    if (!IsText(content)) {
+        bytes.assign(content.begin(), content.end());
+        return true;
+    }
+    // A recording: the descriptor is the "R:" line, its byte count first.
+    for (std::size_t start = 0; start < content.size();) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string_view::npos)
+            end = content.size();
+        const std::string_view line = content.substr(start, end - start);
+        start = end + 1;
+        if (line.substr(0, 2) != "R:")
+            continue;
+        const std::string_view rest = line.substr(2);
+        std::size_t p = 0;
+        while (p < rest.size() && rest[p] == ' ')
+            ++p;
+        std::size_t count = 0, q = p;
+        while (q < rest.size() && std::isdigit(static_cast<unsigned char>(rest[q])) && count < 1000000)
+            count = count * 10 + static_cast<std::size_t>(rest[q++] - '0');
+        if (q == p || !ParseHexBytes(rest.substr(q), bytes) || bytes.size() != count) {
+            error = "the R: line is not a byte count followed by that many hex bytes";
+            return false;
+        }
+        return true;
+    }
+    if (!ParseHexBytes(content, bytes)) {
+        error = "the text is neither hex bytes nor a recording with an R: line";
+        return false;
+    }
+    return true;
+}
+
+std::string RoleFieldJson(const RoleField& f)
+{
+    std::string out = "{\"report\":" + std::to_string(f.reportId) + ",\"role\":\"";
+    out += DigitizerRoleName(f.role);
+    out += '"';
+    if (f.role == DigitizerRole::Button)
+        AppendField(out, "button", std::int64_t { f.button });
+    AppendField(out, "offset", std::int64_t { f.bitOffset });
+    AppendField(out, "size", std::int64_t { f.size });
+    AppendField(out, "logicalMin", f.logicalMin);
+    AppendField(out, "logicalMax", f.logicalMax);
+    AppendField(out, "physicalMin", f.physicalMin);
+    AppendField(out, "physicalMax", f.physicalMax);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, ",\"unit\":\"0x%X\",\"unitExponent\":%d,\"usage\":\"0x%08X\"", f.unit,
+        f.unitExponent, f.usage);
+    out += buf;
+    if (f.nullState)
+        out += ",\"nullState\":true";
+    if (f.relative)
+        out += ",\"relative\":true";
+    if (f.hasPhysical) {
+        const bool angle = f.role != DigitizerRole::X && f.role != DigitizerRole::Y;
+        AppendField(out, angle ? "degMin" : "mmMin", f.physicalLow);
+        AppendField(out, angle ? "degMax" : "mmMax", f.physicalHigh);
+    }
+    out += '}';
+    return out;
+}
+
+} // namespace tavik

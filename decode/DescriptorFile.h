@@ -1,0 +1,24 @@
+#pragma once
+// Reading a report descriptor from a file's contents, and printing its role
+// fields as JSON lines, for `tavik-decode --describe`.
+
+#include "link/hid/DigitizerMap.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavik {
+
+// The descriptor bytes in `content`: a recording's "R:" line, hex text (bytes
+// of one or two hex digits, optionally "0x"-prefixed, separated by blanks or
+// commas; '#' starts a comment) or, when the content is not text, the raw
+// bytes. False with `error` set when text is neither.
+bool ReadDescriptorBytes(std::string_view content, std::vector<std::uint8_t>& bytes, std::string& error);
+
+// One JSON object, without a line end:
+// {"report":2,"role":"x","offset":8,"size":16,"logicalMin":0,"logicalMax":32767,...}
+std::string RoleFieldJson(const RoleField& field);
+
+} // namespace tavik

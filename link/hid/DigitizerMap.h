@@ -1,0 +1,73 @@
+#pragma once
+// The pen and pad fields of a parsed report descriptor, each with the role a
+// tablet tester reads it for: position, pressure, tip and barrel switches,
+// tilt, serial, pad buttons and wheel.
+
+#include "ReportDescriptor.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tavik {
+
+enum class DigitizerRole : std::uint8_t {
+    X,
+    Y,
+    Pressure,
+    Tip,
+    InRange,
+    Barrel1,
+    Barrel2,
+    Eraser,
+    Invert,
+    TiltX,
+    TiltY,
+    Twist,
+    ScanTime,
+    Serial,
+    Battery,
+    Button,
+    Wheel,
+};
+
+// "x", "pressure", "inRange", "button", ...
+std::string_view DigitizerRoleName(DigitizerRole role);
+
+// One value of an input item that has a role.
+struct RoleField {
+    DigitizerRole role = DigitizerRole::X;
+    std::uint16_t button = 0; // the Button usage (1 = first button) of a Button role
+    std::uint32_t usage = 0; // as declared, vendor page included
+    std::uint8_t reportId = 0;
+    std::uint32_t bitOffset = 0; // counting the id byte of a numbered report
+    std::uint16_t size = 0;
+    bool isSigned = false; // the logical minimum is negative
+    bool nullState = false;
+    bool relative = false;
+    std::int64_t logicalMin = 0, logicalMax = 0;
+    std::int64_t physicalMin = 0, physicalMax = 0;
+    std::uint32_t unit = 0;
+    std::int32_t unitExponent = 0;
+    std::int32_t application = -1; // index of the enclosing application collection
+    std::size_t field = 0; // index into ReportDescriptor::fields
+
+    // The physical range in millimetres (x, y) or degrees (tilt, twist); false
+    // when the unit is not a length or an angle, or the range is missing or
+    // implausible. Callers then work in logical units.
+    bool hasPhysical = false;
+    double physicalLow = 0, physicalHigh = 0;
+};
+
+struct DigitizerMap {
+    std::vector<std::int32_t> penApplications; // Pen or Digitizer application collections
+    std::vector<RoleField> fields; // in descriptor order, one per value
+
+    bool HasPen() const { return !penApplications.empty(); }
+    // The first field of a role in the pen applications, or nullptr.
+    const RoleField* Find(DigitizerRole role) const;
+};
+
+DigitizerMap MapDigitizer(const ReportDescriptor& descriptor);
+
+} // namespace tavik

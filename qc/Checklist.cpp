@@ -1,0 +1,325 @@
+#include "Checklist.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tavik {
+
+namespace {
+
+std::string Fixed(double v, int decimals = 1)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+std::string Numbers(const std::vector<int>& values, const char* prefix)
+{
+    std::string s;
+    for (int v : values) {
+        if (!s.empty())
+            s += ' ';
+        s += prefix + std::to_string(v);
+    }
+    return s.empty() ? "none" : s;
+}
+
+std::string IdentityText(const UnitIdentity& id)
+{
+    return "vendor " + id.vendorId + ", product " + id.productId + ", name \"" + id.productName + "\", firmware \""
+        + id.firmware + "\", max pressure " + std::to_string(id.maxPressure) + ", max x " + std::to_string(id.maxX)
+        + ", max y " + std::to_string(id.maxY);
+}
+
+std::string Expected(const std::string& v)
+{
+    return v.empty() ? "any" : v;
+}
+std::string Expected(std::int32_t v)
+{
+    return v == 0 ? "any" : std::to_string(v);
+}
+
+double RateOf(const std::vector<std::int64_t>& intervals)
+{
+    const std::int64_t median = MedianOf(intervals);
+    return median > 0 ? 1e6 / static_cast<double>(median) : 0.0;
+}
+
+ItemResult Make(const char* name, ItemStatus status, std::string measured, std::string expected)
+{
+    return ItemResult { name, status, std::move(measured), std::move(expected) };
+}
+
+} // namespace
+
+const std::vector<std::string>& Checklist::ItemNames()
+{
+    static const std::vector<std::string> names = { "identity", "keys", "wheel", "barrel", "corners", "pressure-range",
+        "pressure-release", "report-rate", "gaps", "pen-states", "drops" };
+    return names;
+}
+
+Checklist::Checklist(QcProfile profile)
+    : profile_(std::move(profile))
+{
+    UpdateCornerBoxes();
+}
+
+void Checklist::SetIdentity(const UnitIdentity& identity)
+{
+    identity_ = identity;
+    UpdateCornerBoxes();
+}
+
+// The profile's stated range, else the unit's, else what the golden unit reached.
+static std::int32_t RangeOf(
+    std::int32_t profile, const std::optional<UnitIdentity>& unit, std::int32_t UnitIdentity::*field, std::int32_t seen)
+{
+    if (profile > 0)
+        return profile;
+    if (unit && (*unit).*field > 0)
+        return (*unit).*field;
+    return seen;
+}
+
+std::int32_t Checklist::RangeX() const
+{
+    return RangeOf(profile_.identity.maxX, identity_, &UnitIdentity::maxX, profile_.seenMaxX);
+}
+
+std::int32_t Checklist::RangeY() const
+{
+    return RangeOf(profile_.identity.maxY, identity_, &UnitIdentity::maxY, profile_.seenMaxY);
+}
+
+std::int32_t Checklist::RangePressure() const
+{
+    return RangeOf(profile_.identity.maxPressure, identity_, &UnitIdentity::maxPressure, profile_.seenMaxPressure);
+}
+
+void Checklist::UpdateCornerBoxes()
+{
+    observer_.SetCornerBoxes(RangeX(), RangeY(), profile_.thresholds.cornerFraction);
+}
+
+std::vector<ItemResult> Checklist::Results() const
+{
+    std::vector<ItemResult> items = { Identity_(), Keys(), WheelItem(), Barrel(), Corners(), PressureRange(),
+        PressureRelease(), ReportRate(), Gaps(), PenStates(), Drops() };
+    if (finished_) {
+        for (ItemResult& r : items) {
+            if (r.status == ItemStatus::Pending) {
+                r.status = ItemStatus::Fail;
+                r.measured += " (unit finished before the item was decided)";
+            }
+        }
+    }
+    return items;
+}
+
+ItemResult Checklist::Identity_() const
+{
+    const UnitIdentity& want = profile_.identity;
+    const std::string expected = "vendor " + Expected(want.vendorId) + ", product " + Expected(want.productId)
+        + ", name " + (want.productName.empty() ? "any" : "\"" + want.productName + "\"") + ", firmware "
+        + (want.firmware.empty() ? "any" : "\"" + want.firmware + "\"") + ", max pressure " + Expected(want.maxPressure)
+        + ", max x " + Expected(want.maxX) + ", max y " + Expected(want.maxY);
+    if (!identity_)
+        return Make("identity", ItemStatus::Pending, "not read yet", expected);
+    const UnitIdentity& got = *identity_;
+    // A field the unit does not state (a recording carries no firmware or ranges) cannot be compared.
+    std::string unstated;
+    auto note = [&](const char* field) { unstated += unstated.empty() ? field : std::string(", ") + field; };
+    auto textOk = [&](const std::string& w, const std::string& g, const char* field) {
+        if (!w.empty() && g.empty())
+            note(field);
+        return w.empty() || g.empty() || w == g;
+    };
+    auto idOk = [&](const std::string& w, const std::string& g, const char* field) {
+        return textOk(NormalizeHexId(w), NormalizeHexId(g), field);
+    };
+    auto numOk = [&](std::int32_t w, std::int32_t g, const char* field) {
+        if (w != 0 && g == 0)
+            note(field);
+        return w == 0 || g == 0 || w == g;
+    };
+    const bool checks[] = { idOk(want.vendorId, got.vendorId, "vendor"), idOk(want.productId, got.productId, "product"),
+        textOk(want.productName, got.productName, "name"), textOk(want.firmware, got.firmware, "firmware"),
+        numOk(want.maxPressure, got.maxPressure, "max pressure"), numOk(want.maxX, got.maxX, "max x"),
+        numOk(want.maxY, got.maxY, "max y") };
+    const bool ok = std::all_of(std::begin(checks), std::end(checks), [](bool b) { return b; });
+    std::string measured = IdentityText(got);
+    if (!unstated.empty())
+        measured += " (not stated by the unit: " + unstated + ")";
+    return Make("identity", ok ? ItemStatus::Pass : ItemStatus::Fail, measured, expected);
+}
+
+ItemResult Checklist::Keys() const
+{
+    const UnitObservations& o = Observations();
+    std::vector<int> missing;
+    std::vector<int> done;
+    for (int k : profile_.keys) {
+        const std::uint32_t bit = (k >= 1 && k <= 32) ? (1u << (k - 1)) : 0;
+        if (bit && (o.keysPressed & bit) && (o.keysReleased & bit))
+            done.push_back(k);
+        else
+            missing.push_back(k);
+    }
+    const std::string expected = "pressed and released: " + Numbers(profile_.keys, "K");
+    if (profile_.keys.empty())
+        return Make("keys", ItemStatus::Pass, "no keys in the profile", expected);
+    std::string measured = "done: " + Numbers(done, "K");
+    if (!missing.empty())
+        measured += "; missing: " + Numbers(missing, "K");
+    return Make("keys", missing.empty() ? ItemStatus::Pass : ItemStatus::Pending, measured, expected);
+}
+
+ItemResult Checklist::WheelItem() const
+{
+    const UnitObservations& o = Observations();
+    const std::string measured = std::to_string(o.wheelUp) + " up, " + std::to_string(o.wheelDown) + " down";
+    if (!profile_.wheel)
+        return Make("wheel", ItemStatus::Pass, measured, "no wheel in the profile");
+    const bool ok = o.wheelUp >= 1 && o.wheelDown >= 1;
+    return Make("wheel", ok ? ItemStatus::Pass : ItemStatus::Pending, measured, ">= 1 step each way");
+}
+
+ItemResult Checklist::Barrel() const
+{
+    const UnitObservations& o = Observations();
+    std::vector<int> seen;
+    std::vector<int> missing;
+    for (int b : profile_.barrel) {
+        if (b >= 1 && b <= 3 && (o.barrelSeen & (1u << b)))
+            seen.push_back(b);
+        else
+            missing.push_back(b);
+    }
+    const std::string expected = "pressed: " + Numbers(profile_.barrel, "B");
+    if (profile_.barrel.empty())
+        return Make("barrel", ItemStatus::Pass, "no barrel buttons in the profile", expected);
+    std::string measured = "pressed: " + Numbers(seen, "B");
+    if (!missing.empty())
+        measured += "; missing: " + Numbers(missing, "B");
+    return Make("barrel", missing.empty() ? ItemStatus::Pass : ItemStatus::Pending, measured, expected);
+}
+
+ItemResult Checklist::Corners() const
+{
+    static const char* const names[4] = { "top-left", "top-right", "bottom-left", "bottom-right" };
+    const std::uint8_t seen = Observations().cornersSeen;
+    const std::string expected
+        = "in range in all four corner boxes (" + Fixed(profile_.thresholds.cornerFraction * 100, 0) + " % of X and Y)";
+    if (RangeX() <= 0 || RangeY() <= 0)
+        return Make("corners", ItemStatus::Pending, "the tablet's range is not known yet", expected);
+    std::string got;
+    std::string missing;
+    for (int i = 0; i < 4; ++i) {
+        std::string& s = (seen & (1u << i)) ? got : missing;
+        s += s.empty() ? names[i] : std::string(" ") + names[i];
+    }
+    std::string measured = "seen: " + (got.empty() ? std::string("none") : got);
+    if (!missing.empty())
+        measured += "; missing: " + missing;
+    return Make("corners", seen == 0x0F ? ItemStatus::Pass : ItemStatus::Pending, measured, expected);
+}
+
+ItemResult Checklist::PressureRange() const
+{
+    const std::int32_t max = RangePressure();
+    const double need = profile_.thresholds.pressureFraction * max;
+    const std::int32_t seen = Observations().maxPressureSeen;
+    const std::string expected = ">= " + Fixed(need, 0) + " (" + Fixed(profile_.thresholds.pressureFraction * 100, 0)
+        + " % of " + std::to_string(max) + ")";
+    const std::string measured
+        = "highest " + std::to_string(seen) + (max > 0 ? " (" + Fixed(100.0 * seen / max) + " %)" : std::string());
+    if (max <= 0)
+        return Make("pressure-range", ItemStatus::Pending, measured, "the maximum pressure is not known yet");
+    return Make("pressure-range", seen >= need ? ItemStatus::Pass : ItemStatus::Pending, measured, expected);
+}
+
+ItemResult Checklist::PressureRelease() const
+{
+    const UnitObservations& o = Observations();
+    const std::string expected = "pressure 0 whenever the tip is up";
+    if (o.pressureWhileUp > 0)
+        return Make("pressure-release", ItemStatus::Fail,
+            std::to_string(o.pressureWhileUp) + " reports; first: " + o.firstPressureWhileUp, expected);
+    return Make("pressure-release", o.strokes > 0 ? ItemStatus::Pass : ItemStatus::Pending,
+        std::to_string(o.strokes) + " strokes released cleanly", expected);
+}
+
+ItemResult Checklist::ReportRate() const
+{
+    const UnitObservations& o = Observations();
+    const QcThresholds& t = profile_.thresholds;
+    const double hover = RateOf(o.hoverIntervals);
+    const double contact = RateOf(o.contactIntervals);
+    const std::string measured = "hover " + Fixed(hover) + "/s over " + std::to_string(o.hoverIntervals.size())
+        + " intervals, contact " + Fixed(contact) + "/s over " + std::to_string(o.contactIntervals.size())
+        + " intervals";
+    const std::string expected = "hover >= " + Fixed(t.rateFraction * profile_.hoverRate)
+        + "/s, contact >= " + Fixed(t.rateFraction * profile_.contactRate) + "/s (" + Fixed(t.rateFraction * 100, 0)
+        + " % of " + Fixed(profile_.hoverRate) + " and " + Fixed(profile_.contactRate) + ")";
+    ItemStatus status = ItemStatus::Pass;
+    auto judge = [&](double want, double got, std::size_t n) {
+        if (want <= 0)
+            return;
+        if (n < static_cast<std::size_t>(std::max(1, t.minIntervals))) {
+            if (status == ItemStatus::Pass)
+                status = ItemStatus::Pending;
+        } else if (got < t.rateFraction * want) {
+            status = ItemStatus::Fail;
+        }
+    };
+    judge(profile_.hoverRate, hover, o.hoverIntervals.size());
+    judge(profile_.contactRate, contact, o.contactIntervals.size());
+    return Make("report-rate", status, measured, expected);
+}
+
+ItemResult Checklist::Gaps() const
+{
+    const UnitObservations& o = Observations();
+    const QcThresholds& t = profile_.thresholds;
+    const bool own = profile_.medianIntervalUs <= 0;
+    const double median = own ? static_cast<double>(MedianOf(o.inRangeIntervals)) : profile_.medianIntervalUs;
+    const double limit = t.gapFactor * median;
+    std::int64_t longest = 0;
+    int count = 0;
+    for (std::int64_t dt : o.inRangeIntervals) {
+        longest = std::max(longest, dt);
+        if (median > 0 && dt > limit)
+            ++count;
+    }
+    const std::string expected = "no interval > " + Fixed(limit / 1000.0, 2) + " ms (" + Fixed(t.gapFactor) + " x "
+        + (own ? "the unit's" : "the profile's") + " median " + Fixed(median / 1000.0, 2) + " ms) while in range";
+    const std::string measured
+        = std::to_string(count) + " gaps, longest " + Fixed(static_cast<double>(longest) / 1000.0, 2) + " ms";
+    if (count > 0)
+        return Make("gaps", ItemStatus::Fail, measured, expected);
+    const bool enough = o.inRangeIntervals.size() >= static_cast<std::size_t>(std::max(1, t.minIntervals));
+    return Make("gaps", enough ? ItemStatus::Pass : ItemStatus::Pending, measured, expected);
+}
+
+ItemResult Checklist::PenStates() const
+{
+    const UnitObservations& o = Observations();
+    const std::string expected = "no illegal pen-state transition";
+    if (o.illegalTransitions > 0)
+        return Make("pen-states", ItemStatus::Fail,
+            std::to_string(o.illegalTransitions) + " illegal; first: " + o.firstIllegal, expected);
+    return Make("pen-states", o.strokes > 0 ? ItemStatus::Pass : ItemStatus::Pending,
+        std::to_string(o.strokes) + " strokes, none illegal", expected);
+}
+
+ItemResult Checklist::Drops() const
+{
+    const std::uint64_t drops = Observations().drops;
+    return Make("drops", drops == 0 ? ItemStatus::Pass : ItemStatus::Fail, std::to_string(drops) + " dropped", "0");
+}
+
+} // namespace tavik

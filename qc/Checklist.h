@@ -1,0 +1,58 @@
+#pragma once
+// The checklist a unit is judged by: one result per item, live while the unit is worked,
+// final once the unit is finished.
+
+#include "QcItem.h"
+#include "QcProfile.h"
+#include "UnitObserver.h"
+
+#include <optional>
+#include <vector>
+
+namespace tavik {
+
+class Checklist {
+public:
+    explicit Checklist(QcProfile profile);
+
+    void SetIdentity(const UnitIdentity& identity);
+    void Feed(const TabletEvent& event, std::int64_t stampUs) { observer_.Feed(event, stampUs); }
+    void SetDrops(std::uint64_t drops) { observer_.SetDrops(drops); }
+    // The unit is done: an item still pending can no longer pass and fails.
+    void Finish() { finished_ = true; }
+
+    std::vector<ItemResult> Results() const;
+    ItemStatus Verdict() const { return VerdictOf(Results()); }
+
+    const QcProfile& Profile() const { return profile_; }
+    const std::optional<UnitIdentity>& Identity() const { return identity_; }
+    const UnitObservations& Observations() const { return observer_.Observations(); }
+
+    // The items in the order they are reported.
+    static const std::vector<std::string>& ItemNames();
+
+private:
+    ItemResult Identity_() const;
+    ItemResult Keys() const;
+    ItemResult WheelItem() const;
+    ItemResult Barrel() const;
+    ItemResult Corners() const;
+    ItemResult PressureRange() const;
+    ItemResult PressureRelease() const;
+    ItemResult ReportRate() const;
+    ItemResult Gaps() const;
+    ItemResult PenStates() const;
+    ItemResult Drops() const;
+
+    std::int32_t RangeX() const;
+    std::int32_t RangeY() const;
+    std::int32_t RangePressure() const;
+    void UpdateCornerBoxes();
+
+    QcProfile profile_;
+    std::optional<UnitIdentity> identity_;
+    UnitObserver observer_;
+    bool finished_ = false;
+};
+
+} // namespace tavik

@@ -1,0 +1,149 @@
+#include "ProfileFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace tavik {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Reads one optional field; a present field of the wrong type is an error.
+template <typename T> bool Read(const Json& obj, const char* key, T& out, const std::string& where, std::string& error)
+{
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null())
+        return true;
+    try {
+        out = it->template get<T>();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        error = "profile: \"" + where + key + "\" has the wrong type";
+        return false;
+    }
+}
+
+bool ReadObject(const Json& root, const char* key, const Json*& out, std::string& error)
+{
+    out = nullptr;
+    auto it = root.find(key);
+    if (it == root.end() || it->is_null())
+        return true;
+    if (!it->is_object()) {
+        error = std::string("profile: \"") + key + "\" must be an object";
+        return false;
+    }
+    out = &*it;
+    return true;
+}
+
+} // namespace
+
+std::string ProfileToJson(const QcProfile& p)
+{
+    const QcThresholds& t = p.thresholds;
+    Json j;
+    j["name"] = p.name;
+    j["identity"] = { { "vendorId", p.identity.vendorId }, { "productId", p.identity.productId },
+        { "productName", p.identity.productName }, { "firmware", p.identity.firmware }, { "maxX", p.identity.maxX },
+        { "maxY", p.identity.maxY }, { "maxPressure", p.identity.maxPressure } };
+    j["keys"] = p.keys;
+    j["wheel"] = p.wheel;
+    j["barrel"] = p.barrel;
+    j["hoverRate"] = p.hoverRate;
+    j["contactRate"] = p.contactRate;
+    j["medianIntervalUs"] = p.medianIntervalUs;
+    j["seen"] = { { "maxX", p.seenMaxX }, { "maxY", p.seenMaxY }, { "maxPressure", p.seenMaxPressure } };
+    j["thresholds"] = { { "cornerFraction", t.cornerFraction }, { "pressureFraction", t.pressureFraction },
+        { "rateFraction", t.rateFraction }, { "gapFactor", t.gapFactor }, { "minIntervals", t.minIntervals } };
+    return j.dump(2) + "\n";
+}
+
+bool ProfileFromJson(const std::string& text, QcProfile& profile, std::string& error)
+{
+    Json root = Json::parse(text, nullptr, false);
+    if (root.is_discarded()) {
+        error = "profile: not valid JSON";
+        return false;
+    }
+    if (!root.is_object()) {
+        error = "profile: the document must be a JSON object";
+        return false;
+    }
+    QcProfile p;
+    const Json* id = nullptr;
+    const Json* th = nullptr;
+    const Json* seen = nullptr;
+    if (!Read(root, "name", p.name, "", error) || !ReadObject(root, "identity", id, error)
+        || !Read(root, "keys", p.keys, "", error) || !Read(root, "wheel", p.wheel, "", error)
+        || !Read(root, "barrel", p.barrel, "", error) || !Read(root, "hoverRate", p.hoverRate, "", error)
+        || !Read(root, "contactRate", p.contactRate, "", error)
+        || !Read(root, "medianIntervalUs", p.medianIntervalUs, "", error) || !ReadObject(root, "thresholds", th, error)
+        || !ReadObject(root, "seen", seen, error))
+        return false;
+    if (seen
+        && (!Read(*seen, "maxX", p.seenMaxX, "seen.", error) || !Read(*seen, "maxY", p.seenMaxY, "seen.", error)
+            || !Read(*seen, "maxPressure", p.seenMaxPressure, "seen.", error)))
+        return false;
+    for (int k : p.keys) {
+        if (k < 1 || k > 32) {
+            error = "profile: \"keys\" holds " + std::to_string(k) + "; express keys are numbered 1 to 32";
+            return false;
+        }
+    }
+    for (int b : p.barrel) {
+        if (b < 1 || b > 3) {
+            error = "profile: \"barrel\" holds " + std::to_string(b) + "; barrel buttons are numbered 1 to 3";
+            return false;
+        }
+    }
+    if (id) {
+        UnitIdentity& u = p.identity;
+        if (!Read(*id, "vendorId", u.vendorId, "identity.", error)
+            || !Read(*id, "productId", u.productId, "identity.", error)
+            || !Read(*id, "productName", u.productName, "identity.", error)
+            || !Read(*id, "firmware", u.firmware, "identity.", error) || !Read(*id, "maxX", u.maxX, "identity.", error)
+            || !Read(*id, "maxY", u.maxY, "identity.", error)
+            || !Read(*id, "maxPressure", u.maxPressure, "identity.", error))
+            return false;
+        u.vendorId = NormalizeHexId(u.vendorId);
+        u.productId = NormalizeHexId(u.productId);
+    }
+    if (th) {
+        QcThresholds& t = p.thresholds;
+        if (!Read(*th, "cornerFraction", t.cornerFraction, "thresholds.", error)
+            || !Read(*th, "pressureFraction", t.pressureFraction, "thresholds.", error)
+            || !Read(*th, "rateFraction", t.rateFraction, "thresholds.", error)
+            || !Read(*th, "gapFactor", t.gapFactor, "thresholds.", error)
+            || !Read(*th, "minIntervals", t.minIntervals, "thresholds.", error))
+            return false;
+        if (t.cornerFraction <= 0 || t.cornerFraction >= 0.5 || t.pressureFraction <= 0 || t.pressureFraction > 1
+            || t.rateFraction <= 0 || t.gapFactor <= 1 || t.minIntervals < 1) {
+            error = "profile: a threshold is out of range";
+            return false;
+        }
+    }
+    profile = std::move(p);
+    return true;
+}
+
+bool LoadProfile(const std::string& path, QcProfile& profile, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open profile " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!ProfileFromJson(text.str(), profile, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace tavik

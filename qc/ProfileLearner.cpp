@@ -1,0 +1,45 @@
+#include "ProfileLearner.h"
+
+#include <cmath>
+
+namespace tavik {
+
+namespace {
+
+double Rate(const std::vector<std::int64_t>& intervals)
+{
+    const std::int64_t median = MedianOf(intervals);
+    return median > 0 ? std::round(10e6 / static_cast<double>(median)) / 10.0 : 0.0;
+}
+
+} // namespace
+
+QcProfile ProfileLearner::Learn(const std::string& name) const
+{
+    const UnitObservations& o = observer_.Observations();
+    QcProfile p;
+    p.name = name;
+    if (identity_) {
+        p.identity = *identity_;
+        p.identity.serial.clear();
+    }
+    p.seenMaxX = o.maxXSeen;
+    p.seenMaxY = o.maxYSeen;
+    p.seenMaxPressure = o.maxPressureSeen;
+    for (int bit = 0; bit < 32; ++bit) {
+        const std::uint32_t m = 1u << bit;
+        if ((o.keysPressed & m) && (o.keysReleased & m))
+            p.keys.push_back(bit + 1);
+    }
+    p.wheel = o.wheelUp > 0 && o.wheelDown > 0;
+    for (int b = 1; b <= 3; ++b) {
+        if (o.barrelSeen & (1u << b))
+            p.barrel.push_back(b);
+    }
+    p.hoverRate = Rate(o.hoverIntervals);
+    p.contactRate = Rate(o.contactIntervals);
+    p.medianIntervalUs = static_cast<double>(MedianOf(o.inRangeIntervals));
+    return p;
+}
+
+} // namespace tavik

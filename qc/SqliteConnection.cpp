@@ -1,0 +1,101 @@
+#include "SqlConnection.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+namespace tavik {
+
+namespace {
+
+class SqliteConnection final : public SqlConnection {
+public:
+    explicit SqliteConnection(sqlite3* db)
+        : db_(db)
+    {
+    }
+    ~SqliteConnection() override { sqlite3_close_v2(db_); }
+
+    bool Exec(const std::string& sql, const std::vector<std::string>& params, std::vector<SqlRow>* rows,
+        std::string& error) override
+    {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+            return Fail(error);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const std::string name = "$" + std::to_string(i + 1);
+            const int index = sqlite3_bind_parameter_index(raw, name.c_str());
+            if (index == 0)
+                continue;
+            if (sqlite3_bind_text(raw, index, params[i].data(), static_cast<int>(params[i].size()), SQLITE_TRANSIENT)
+                != SQLITE_OK)
+                return Fail(error);
+        }
+        for (;;) {
+            const int rc = sqlite3_step(raw);
+            if (rc == SQLITE_DONE)
+                return true;
+            if (rc != SQLITE_ROW)
+                return Fail(error);
+            if (!rows)
+                continue;
+            SqlRow row;
+            const int n = sqlite3_column_count(raw);
+            for (int c = 0; c < n; ++c) {
+                const auto* text = sqlite3_column_text(raw, c);
+                row.emplace_back(text ? reinterpret_cast<const char*>(text) : "",
+                    static_cast<std::size_t>(sqlite3_column_bytes(raw, c)));
+            }
+            rows->push_back(std::move(row));
+        }
+    }
+
+    bool BeginWrite(std::string& error) override { return Exec("BEGIN IMMEDIATE", {}, nullptr, error); }
+    std::string AutoIdType() const override { return "INTEGER PRIMARY KEY AUTOINCREMENT"; }
+    bool LockSchema(std::string&) override { return true; } // BEGIN IMMEDIATE already serialises writers
+    bool Broken() const override { return broken_; }
+
+private:
+    bool Fail(std::string& error)
+    {
+        const int code = sqlite3_extended_errcode(db_) & 0xFF;
+        broken_ = code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_IOERR || code == SQLITE_CANTOPEN
+            || code == SQLITE_FULL;
+        error = std::string("SQLite: ") + sqlite3_errmsg(db_);
+        return false;
+    }
+
+    sqlite3* db_;
+    bool broken_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& error)
+{
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty())
+        std::filesystem::create_directories(parent, ec);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        error = "cannot open the records file " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    auto conn = std::make_unique<SqliteConnection>(db);
+    // Other stations' processes may hold the file for a moment; wait rather than fail.
+    sqlite3_busy_timeout(db, 10000);
+    std::string err;
+    if (!conn->Exec("PRAGMA journal_mode=WAL", {}, nullptr, err)
+        || !conn->Exec("PRAGMA foreign_keys=ON", {}, nullptr, err)
+        || !conn->Exec("PRAGMA synchronous=FULL", {}, nullptr, err)) {
+        error = "cannot use the records file " + path + ": " + err;
+        return nullptr;
+    }
+    return conn;
+}
+
+} // namespace tavik

@@ -1,0 +1,126 @@
+#include "DescriptorFile.h"
+#include "ReportBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace tavik {
+namespace {
+
+// A pen: tip, barrel, eraser, in-range bits and 4 bits of padding in report 2,
+// X and Y in 0.001 cm inside Push/Pop, pressure, and tilt in degrees.
+const std::string kPen = "05 0D 09 02 A1 01 85 02 09 20 A1 00 09 42 09 44 09 45 09 32 15 00 25 01 75 01 95 04 "
+                         "81 02 95 04 81 03 05 01 09 30 A4 55 0D 65 11 35 00 46 60 54 26 FF 7F 75 10 95 01 81 02 "
+                         "09 31 46 10 35 26 FF 5F 81 02 B4 05 0D 09 30 26 FF 0F 75 10 95 01 81 02 "
+                         "09 3D 09 3E 15 C4 25 3C 75 "
+                         "08 95 02 65 14 55 00 35 C4 45 3C 81 02 C0 C0";
+
+struct RunResult {
+    int status;
+    std::string out;
+};
+
+RunResult Describe(const std::string& content)
+{
+    static int runs = 0;
+    const std::string path
+        = ::testing::TempDir() + "tavik-describe-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
+    std::ofstream(path, std::ios::binary) << content;
+    const std::string command = std::string(TAVIK_DECODE_PATH) + " --describe " + path + " 2>&1";
+    RunResult result { -1, {} };
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    std::array<char, 512> chunk {};
+    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
+        result.out += chunk.data();
+    const int raw = pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::remove(path.c_str());
+    return result;
+}
+
+TEST(DescribeCommand, PrintsEachRoleFieldOfRawHexOrRecordedDescriptors)
+{
+    const auto bytes = test::Hex(kPen);
+    const std::string raw(bytes.begin(), bytes.end());
+    const auto r = Describe(raw);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+        "{\"report\":2,\"role\":\"tip\",\"offset\":8,\"size\":1,\"logicalMin\":0,\"logicalMax\":1,\"physicalMin\":0,"
+        "\"physicalMax\":0,\"unit\":\"0x0\",\"unitExponent\":0,\"usage\":\"0x000D0042\"}\n"
+        "{\"report\":2,\"role\":\"barrel1\",\"offset\":9,\"size\":1,\"logicalMin\":0,\"logicalMax\":1,\"physicalMin\":"
+        "0,"
+        "\"physicalMax\":0,\"unit\":\"0x0\",\"unitExponent\":0,\"usage\":\"0x000D0044\"}\n"
+        "{\"report\":2,\"role\":\"eraser\",\"offset\":10,\"size\":1,\"logicalMin\":0,\"logicalMax\":1,\"physicalMin\":"
+        "0,"
+        "\"physicalMax\":0,\"unit\":\"0x0\",\"unitExponent\":0,\"usage\":\"0x000D0045\"}\n"
+        "{\"report\":2,\"role\":\"inRange\",\"offset\":11,\"size\":1,\"logicalMin\":0,\"logicalMax\":1,\"physicalMin\":"
+        "0,"
+        "\"physicalMax\":0,\"unit\":\"0x0\",\"unitExponent\":0,\"usage\":\"0x000D0032\"}\n"
+        "{\"report\":2,\"role\":\"x\",\"offset\":16,\"size\":16,\"logicalMin\":0,\"logicalMax\":32767,\"physicalMin\":"
+        "0,"
+        "\"physicalMax\":21600,\"unit\":\"0x11\",\"unitExponent\":-3,\"usage\":\"0x00010030\",\"mmMin\":0.00,"
+        "\"mmMax\":216.00}\n"
+        "{\"report\":2,\"role\":\"y\",\"offset\":32,\"size\":16,\"logicalMin\":0,\"logicalMax\":24575,\"physicalMin\":"
+        "0,"
+        "\"physicalMax\":13584,\"unit\":\"0x11\",\"unitExponent\":-3,\"usage\":\"0x00010031\",\"mmMin\":0.00,"
+        "\"mmMax\":135.84}\n"
+        "{\"report\":2,\"role\":\"pressure\",\"offset\":48,\"size\":16,\"logicalMin\":0,\"logicalMax\":4095,"
+        "\"physicalMin\":0,\"physicalMax\":0,\"unit\":\"0x0\",\"unitExponent\":0,\"usage\":\"0x000D0030\"}\n"
+        "{\"report\":2,\"role\":\"tiltX\",\"offset\":64,\"size\":8,\"logicalMin\":-60,\"logicalMax\":60,"
+        "\"physicalMin\":-60,\"physicalMax\":60,\"unit\":\"0x14\",\"unitExponent\":0,\"usage\":\"0x000D003D\","
+        "\"degMin\":-60.00,\"degMax\":60.00}\n"
+        "{\"report\":2,\"role\":\"tiltY\",\"offset\":72,\"size\":8,\"logicalMin\":-60,\"logicalMax\":60,"
+        "\"physicalMin\":-60,\"physicalMax\":60,\"unit\":\"0x14\",\"unitExponent\":0,\"usage\":\"0x000D003E\","
+        "\"degMin\":-60.00,\"degMax\":60.00}\n");
+
+    EXPECT_EQ(Describe(kPen + "\n").out, r.out);
+    EXPECT_EQ(Describe("# a recording\nN: Test Pen\nI: 3 1234 5678\nR: " + std::to_string(bytes.size()) + " " + kPen
+                  + "\nE: 0.000000 3 02 00 00\n")
+                  .out,
+        r.out);
+
+    const auto truncated = Describe(raw.substr(0, raw.size() - 5));
+    EXPECT_EQ(truncated.status, 2);
+    EXPECT_NE(truncated.out.find("malformed report descriptor"), std::string::npos) << truncated.out;
+    EXPECT_EQ(Describe("05 0D 09 zz\n").status, 2);
+    EXPECT_EQ(Describe("").status, 2);
+}
+
+TEST(DescribeCommand, ReadsTheDescriptorTextForms)
+{
+    const struct {
+        std::string content;
+        bool ok;
+        std::string bytes;
+    } rows[] = {
+        { "05 0d 09 02", true, "05 0D 09 02" },
+        { "0x05, 0x0D,\n0x09,0x02 # pen\n", true, "05 0D 09 02" },
+        { "050D0902\n", true, "05 0D 09 02" },
+        { "5 d", true, "05 0D" },
+        { "R: 2 05 0d\n", true, "05 0D" },
+        { "R: 3 05 0d\n", false, "" },
+        { "R: 05 0d\n", false, "" },
+        { "05 0D 9 0G", false, "" },
+        { "050", false, "" },
+        { "hello", false, "" },
+    };
+    for (const auto& row : rows) {
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        EXPECT_EQ(ReadDescriptorBytes(row.content, bytes, error), row.ok) << row.content;
+        if (row.ok) {
+            EXPECT_EQ(bytes, test::Hex(row.bytes)) << row.content;
+        }
+    }
+}
+
+} // namespace
+} // namespace tavik

@@ -1,0 +1,137 @@
+#include "PostgresServer.h"
+#include "RecordTestSupport.h"
+
+#include "qc/RecordKeeper.h"
+#include "qc/RecordStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <set>
+
+namespace tavik {
+namespace {
+
+using test::SampleRecord;
+using test::TempDir;
+
+// One server for the suite; each test works in a database of its own.
+class PostgresRecords : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = std::make_unique<test::PostgresServer>(); }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_->Error().empty()) << server_->Error();
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_TRUE(server_->CreateDatabase(name));
+        url_ = server_->Url(name);
+    }
+
+    static std::unique_ptr<test::PostgresServer> server_;
+    std::string url_;
+    TempDir dir_;
+};
+
+std::unique_ptr<test::PostgresServer> PostgresRecords::server_;
+
+std::vector<UnitRecord> ListAll(const std::string& url)
+{
+    std::string error;
+    auto store = RecordStore::Open(url, error);
+    EXPECT_TRUE(store) << error;
+    std::vector<UnitRecord> all;
+    if (store) {
+        EXPECT_TRUE(store->List(all, 0, error)) << error;
+    }
+    return all;
+}
+
+TEST_F(PostgresRecords, RoundTripNewestFirst)
+{
+    std::string error;
+    auto store = RecordStore::Open(url_, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->SchemaVersion(error), RecordStore::kSchemaVersion);
+    const UnitRecord older = SampleRecord("SN-1", "pass", "2026-12-15T10:00:00.000Z");
+    const UnitRecord newer = SampleRecord("SN-2", "fail", "2026-12-15T11:00:00.000Z");
+    ASSERT_TRUE(store->Save(older, error)) << error;
+    ASSERT_TRUE(store->Save(newer, error)) << error;
+    ASSERT_TRUE(store->Save(older, error)) << error; // stored once only
+
+    const std::vector<UnitRecord> all = ListAll(url_);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0], newer);
+    EXPECT_EQ(all[1], older);
+}
+
+TEST_F(PostgresRecords, TwoStationsCreatingAndWritingAtOnceLoseNothing)
+{
+    // Both start on an empty database, so they also race to create the schema.
+    constexpr int kEach = 40;
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            RecordKeeper keeper(url_, dir_ / ("pending-" + std::to_string(p)));
+            int saved = 0;
+            for (int i = 0; i < kEach; ++i)
+                saved += keeper.Save(SampleRecord("P" + std::to_string(p) + "-" + std::to_string(i))).saved;
+            ::_exit(saved == kEach ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<std::string> serials;
+    for (const UnitRecord& r : ListAll(url_)) {
+        serials.insert(r.serial);
+        EXPECT_EQ(r.items.size(), 2u);
+    }
+    EXPECT_EQ(serials.size(), 2u * kEach);
+}
+
+TEST_F(PostgresRecords, AServerThatGoesAwayKeepsVerdictsLocallyUntilItReturns)
+{
+    RecordKeeper keeper(url_, dir_ / "pending.jsonl");
+    SaveOutcome out = keeper.Save(SampleRecord("SN-1"));
+    ASSERT_TRUE(out.saved) << out.message;
+
+    ASSERT_TRUE(server_->Stop());
+    const UnitRecord during = SampleRecord("SN-2", "fail");
+    out = keeper.Save(during);
+    EXPECT_FALSE(out.saved);
+    EXPECT_EQ(out.pending, 1u);
+    EXPECT_NE(out.message.find("PostgreSQL"), std::string::npos) << out.message;
+    EXPECT_NE(out.message.find("kept locally"), std::string::npos) << out.message;
+    // A fresh connection attempt fails cleanly too, and says where it tried.
+    out = keeper.Save(SampleRecord("SN-3"));
+    EXPECT_FALSE(out.saved);
+    EXPECT_EQ(out.pending, 2u);
+    EXPECT_NE(out.message.find("cannot reach the records database"), std::string::npos) << out.message;
+
+    ASSERT_TRUE(server_->Start());
+    out = keeper.Flush();
+    EXPECT_TRUE(out.saved) << out.message;
+    EXPECT_EQ(out.pending, 0u);
+    out = keeper.Save(SampleRecord("SN-4"));
+    EXPECT_TRUE(out.saved) << out.message;
+
+    const std::vector<UnitRecord> all = ListAll(url_);
+    ASSERT_EQ(all.size(), 4u);
+    std::set<std::string> serials;
+    for (const UnitRecord& r : all)
+        serials.insert(r.serial);
+    EXPECT_EQ(serials, (std::set<std::string> { "SN-1", "SN-2", "SN-3", "SN-4" }));
+    EXPECT_EQ(keeper.PendingCount(), 0u);
+}
+
+} // namespace
+} // namespace tavik

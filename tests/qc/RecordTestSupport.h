@@ -1,0 +1,54 @@
+#pragma once
+// Records and temporary directories shared by the SQLite and PostgreSQL record tests.
+
+#include "qc/UnitRecord.h"
+
+#include <filesystem>
+#include <string>
+
+namespace tavik::test {
+
+inline UnitRecord SampleRecord(const std::string& serial, const std::string& verdict = "pass",
+    const std::string& endedAt = "2026-12-15T10:00:00.000Z")
+{
+    UnitRecord r;
+    r.uid = NewRecordUid();
+    r.serial = serial;
+    r.vendorId = "256c";
+    r.productId = "006d";
+    r.productName = "Tablet One \xe2\x80\x93 \"quoted\"";
+    r.firmware = "1.02";
+    r.station = "line-2/station-4";
+    r.operatorName = "O'Brien";
+    r.profile = "T-1";
+    r.startedAt = "2026-12-15T09:59:00.000Z";
+    r.endedAt = endedAt;
+    r.verdict = verdict;
+    r.items = { { "identity", ItemStatus::Pass, "vendor 256c", "vendor 256c" },
+        { "keys", verdict == "pass" ? ItemStatus::Pass : ItemStatus::Fail, "done: K1; missing: K2", "K1 K2" } };
+    return r;
+}
+
+// A fresh directory removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavik-qc-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+} // namespace tavik::test
