@@ -1,12 +1,12 @@
 # Configure-time check that includes point only downwards:
 #   app -> views, tools -> ui -> link (and its platform interface);
 #   link/hid (report descriptors, digitizer decoding) sits below link;
-#   backends (linux, sim, fake, replay), decode and qc -> link; app may use qc; views and tools never
+#   backends (linux, sim, fake, replay), decode and qc -> link; qctool -> qc; app may use qc; views and tools never
 #   include each other. An include is resolved to the folder that holds the
 #   header, by its path ("link/platform/HidPlatform.h") or, for a bare name,
 #   by the folder whose file it names. Tests and benchmarks are not checked.
 
-set(tavik_layers link/hid link link/platform/linux link/platform/sim link/platform/fake link/platform/replay decode qc ui views tools app)
+set(tavik_layers link/hid link link/platform/linux link/platform/sim link/platform/fake link/platform/replay decode qc qctool ui views tools app)
 set(tavik_allowed_link/hid "")
 set(tavik_allowed_link link/hid)
 set(tavik_allowed_link/platform/linux link link/hid)
@@ -15,6 +15,7 @@ set(tavik_allowed_link/platform/fake link link/hid)
 set(tavik_allowed_link/platform/replay link link/hid)
 set(tavik_allowed_decode link link/hid)
 set(tavik_allowed_qc link link/hid)
+set(tavik_allowed_qctool qc link link/hid)
 set(tavik_allowed_ui link link/hid)
 set(tavik_allowed_views ui link link/hid)
 set(tavik_allowed_tools ui link link/hid)

@@ -179,6 +179,7 @@ SaveOutcome RecordKeeper::Save(const UnitRecord& record)
     out.pending = kept.size();
     const bool queueWritten = kept == waiting || (queue.Ok() && queue.Replace(kept));
     if (!out.saved) {
+        out.kept = queueWritten;
         out.message += queueWritten ? "; kept locally in " + pendingPath_ + " until the database can be written"
                                     : "; and it could not be kept locally in " + pendingPath_ + " either";
     }

@@ -13,6 +13,7 @@ namespace tavik {
 
 struct SaveOutcome {
     bool saved = false; // this record is in the database
+    bool kept = false; // not saved, but waiting in the local queue
     std::size_t pending = 0; // records still waiting in the local queue
     std::string message; // why not, when not
 };

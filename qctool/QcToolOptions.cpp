@@ -1,0 +1,167 @@
+#include "QcToolOptions.h"
+
+#include <algorithm>
+#include <map>
+
+namespace tavik {
+
+namespace {
+
+struct ValueOption {
+    std::string QcToolOptions::*field;
+    std::vector<QcCommand> commands; // the commands that take it
+};
+
+const std::map<std::string, ValueOption>& ValueOptions()
+{
+    static const std::map<std::string, ValueOption> options = {
+        { "--name", { &QcToolOptions::name, { QcCommand::Learn } } },
+        { "--profile", { &QcToolOptions::profile, { QcCommand::Check } } },
+        { "--station", { &QcToolOptions::station, { QcCommand::Check } } },
+        { "--operator", { &QcToolOptions::operatorName, { QcCommand::Check } } },
+        { "--records", { &QcToolOptions::recordsUrl, { QcCommand::Check, QcCommand::Records } } },
+    };
+    return options;
+}
+
+const char* CommandName(QcCommand c)
+{
+    switch (c) {
+    case QcCommand::Learn:
+        return "learn";
+    case QcCommand::Check:
+        return "check";
+    case QcCommand::Records:
+        return "records";
+    case QcCommand::None:
+        break;
+    }
+    return "";
+}
+
+} // namespace
+
+bool ParseQcToolOptions(const std::vector<std::string>& args, QcToolOptions& options, std::string& error)
+{
+    QcToolOptions o;
+    std::vector<std::string> positional;
+    // --help and --version answer whatever else is given.
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--version")
+            o.version = true;
+    }
+    if (o.help || o.version) {
+        options = o;
+        return true;
+    }
+    if (args.empty()) {
+        error = "no command given (learn, check or records)";
+        return false;
+    }
+    const std::string& command = args[0];
+    if (command == "learn")
+        o.command = QcCommand::Learn;
+    else if (command == "check")
+        o.command = QcCommand::Check;
+    else if (command == "records")
+        o.command = QcCommand::Records;
+    else {
+        error = "unknown command '" + command + "' (learn, check or records)";
+        return false;
+    }
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--csv" && o.command == QcCommand::Records) {
+            o.csv = true;
+            continue;
+        }
+        if (const auto it = ValueOptions().find(a); it != ValueOptions().end()) {
+            const auto& allowed = it->second.commands;
+            if (std::find(allowed.begin(), allowed.end(), o.command) == allowed.end()) {
+                error = a + " does not apply to " + CommandName(o.command);
+                return false;
+            }
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            o.*(it->second.field) = args[++i];
+            continue;
+        }
+        if (a.size() > 1 && a[0] == '-') {
+            error = "unknown option " + a + " for " + CommandName(o.command);
+            return false;
+        }
+        positional.push_back(a);
+    }
+    const std::size_t want = o.command == QcCommand::Records ? 0 : 1;
+    if (positional.size() > want) {
+        error = "unexpected argument '" + positional[want] + "'";
+        return false;
+    }
+    if (positional.size() < want) {
+        error = std::string(CommandName(o.command)) + " needs a RECORDING";
+        return false;
+    }
+    if (want == 1)
+        o.recording = positional[0];
+    if (o.command == QcCommand::Check && o.profile.empty()) {
+        error = "check needs --profile PROFILE";
+        return false;
+    }
+    options = std::move(o);
+    return true;
+}
+
+const char* QcToolHelp()
+{
+    return R"(Usage: tavik-qc learn RECORDING [--name NAME] > PROFILE
+       tavik-qc check --profile PROFILE RECORDING [--station NAME]
+                [--operator NAME] [--records URL]
+       tavik-qc records [--records URL] [--csv]
+       tavik-qc --help | --version
+Judges tablet units by a checklist, from recordings in the Linux HID recording
+format (as tavik --record FILE --seconds N and hid-recorder write them), and
+keeps a record of every unit checked.
+
+Commands:
+  learn     print a profile (JSON) learned from a known-good unit's recording:
+            its identity, the express keys, wheel and barrel buttons it showed,
+            its ranges and report rates. Edit it to loosen or tighten a check.
+  check     run the checklist over a unit's recording, print one JSON object
+            (verdict, failed items, every item with what was measured and what
+            was expected, the unit's serial and ids) and store the record
+  records   list the stored records, newest first, then a summary: units,
+            pass rate and the most frequent failed items
+
+Options:
+  --name NAME       the learned profile's name (default: the product name)
+  --profile FILE    the profile to check the unit against
+  --station NAME    the station the unit was tested on (default: the host name)
+  --operator NAME   who tested the unit
+  --records URL     where records are kept: postgresql://[user@]host/db (or
+                    postgresql:///db?host=/socket/dir) for a database shared by
+                    the stations of a line, or a file path for a SQLite file;
+                    default: $XDG_DATA_HOME/tavik/qc.sqlite
+                    (~/.local/share/tavik/qc.sqlite), created on first use
+  --csv             records: print the records as CSV; the summary goes to
+                    standard error
+  --help            show this text and exit
+  --version         show the version and exit
+
+A record that cannot be written (the database cannot be reached) is kept in a
+local queue in the data directory and written first the next time the
+database answers; check then says "saved":false and why.
+
+Exit status: 0 the unit passed (check) or the command succeeded; 1 the unit
+failed; 2 a wrong option, or a recording or profile that cannot be read;
+3 the records cannot be read (records), or a record could neither be saved nor
+kept locally (check).
+
+See tavik-qc(1).
+)";
+}
+
+} // namespace tavik

@@ -1,0 +1,29 @@
+#pragma once
+// tavik-qc's command line: one command and its options.
+
+#include <string>
+#include <vector>
+
+namespace tavik {
+
+enum class QcCommand { None, Learn, Check, Records };
+
+struct QcToolOptions {
+    bool help = false;
+    bool version = false;
+    QcCommand command = QcCommand::None;
+    std::string recording; // learn, check
+    std::string name; // learn: the profile's name
+    std::string profile; // check
+    std::string station; // check; empty: this host's name
+    std::string operatorName; // check
+    std::string recordsUrl; // check, records; empty: the SQLite file in the data directory
+    bool csv = false; // records
+};
+
+// False with a one-line reason when the arguments are not understood.
+bool ParseQcToolOptions(const std::vector<std::string>& args, QcToolOptions& options, std::string& error);
+
+const char* QcToolHelp();
+
+} // namespace tavik

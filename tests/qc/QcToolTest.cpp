@@ -1,0 +1,167 @@
+#include "RecordTestSupport.h"
+
+#include "qctool/QcToolCommands.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tavik {
+namespace {
+
+using test::TempDir;
+
+const std::string kData = std::string(TAVIK_TEST_DATA) + "/qc/";
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// tavik-qc in-process, with its data directory (default store, local queues) in a fresh folder.
+class QcTool : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("XDG_DATA_HOME", dir_.Path().c_str(), 1); }
+    void TearDown() override { ::unsetenv("XDG_DATA_HOME"); }
+
+    ToolRun Tool(const std::vector<std::string>& args)
+    {
+        std::ostringstream out;
+        std::ostringstream err;
+        ToolRun r;
+        r.status = RunQcTool(args, out, err);
+        r.out = out.str();
+        r.err = err.str();
+        return r;
+    }
+
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        const std::string path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    // The golden unit's profile, learned once per test.
+    std::string Profile()
+    {
+        const ToolRun learned = Tool({ "learn", kData + "golden.hid" });
+        EXPECT_EQ(learned.status, kQcPass) << learned.err;
+        return Write("profile.json", learned.out);
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(QcTool, GoodUnitPassesAndIsListedFromTheDefaultStore)
+{
+    const std::string profile = Profile();
+    const ToolRun check
+        = Tool({ "check", "--profile", profile, kData + "good.hid", "--station", "line-1/st-3", "--operator", "Ann" });
+    ASSERT_EQ(check.status, kQcPass) << check.out << check.err;
+    const auto j = nlohmann::json::parse(check.out);
+    EXPECT_EQ(j["verdict"], "pass");
+    EXPECT_TRUE(j["failed"].empty());
+    ASSERT_EQ(j["items"].size(), 11u);
+    for (const auto& item : j["items"])
+        EXPECT_EQ(item["result"], "pass") << item.dump();
+    EXPECT_EQ(j["serial"], "SIM0120-000001");
+    EXPECT_EQ(j["product_id"], "0120");
+    EXPECT_EQ(j["station"], "line-1/st-3");
+    EXPECT_EQ(j["operator"], "Ann");
+    EXPECT_EQ(j["saved"], true);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "tavik/qc.sqlite"));
+
+    const ToolRun records = Tool({ "records" });
+    ASSERT_EQ(records.status, kQcPass) << records.err;
+    EXPECT_NE(records.out.find("SIM0120-000001  pass  line-1/st-3  Ann"), std::string::npos) << records.out;
+    EXPECT_NE(records.out.find("1 units: 1 passed, 0 failed, 0 incomplete; pass rate 100.0 %"), std::string::npos)
+        << records.out;
+
+    const ToolRun csv = Tool({ "records", "--csv" });
+    ASSERT_EQ(csv.status, kQcPass) << csv.err;
+    EXPECT_EQ(csv.out.rfind("ended_at,started_at,serial,verdict,", 0), 0u) << csv.out;
+    EXPECT_NE(csv.out.find(",SIM0120-000001,pass,,6c1e,0120,"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.err.find("pass rate 100.0 %"), std::string::npos) << csv.err; // the CSV stays pure
+}
+
+TEST_F(QcTool, UsageAndUnreadableInputExitTwoWithAMessage)
+{
+    const std::string profile = Profile();
+    const std::string good = kData + "good.hid";
+    const std::string malformed = Write("bad.hid", "D: 0\nI: 3 6c1e 0120\nE: 0.000000 2 02 A0\nE: what\n");
+    const std::string notJson = Write("bad.json", "{\"keys\": [1, ");
+    const std::string badKey = Write("key.json", "{\"keys\": [40]}");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        { {}, "no command" },
+        { { "judge", good }, "unknown command 'judge'" },
+        { { "check", good }, "needs --profile" },
+        { { "check", "--profile" }, "--profile needs a value" },
+        { { "learn" }, "needs a RECORDING" },
+        { { "learn", good, good }, "unexpected argument" },
+        { { "learn", good, "--records", "x.sqlite" }, "--records does not apply to learn" },
+        { { "records", "--fast" }, "unknown option --fast" },
+        { { "learn", dir_ / "missing.hid" }, "cannot open recording" },
+        { { "check", "--profile", profile, malformed }, "line 4" },
+        { { "check", "--profile", notJson, good }, "not valid JSON" },
+        { { "check", "--profile", badKey, good }, "numbered 1 to 32" },
+        { { "check", "--profile", dir_ / "missing.json", good }, "cannot open profile" },
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = Tool(c.args);
+        EXPECT_EQ(r.status, kQcBadInput) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.message << ": " << r.out;
+    }
+    // Nothing was checked, so nothing was stored.
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "tavik/qc.sqlite"));
+}
+
+TEST_F(QcTool, UnreachableStoreKeepsTheVerdictLocallyUntilItCanBeWritten)
+{
+    const std::string profile = Profile();
+    // A plain file where the database's folder should be: the store cannot be created.
+    const std::string blocker = Write("blocker", "");
+    const std::string url = blocker + "/qc.sqlite";
+
+    const ToolRun check = Tool({ "check", "--profile", profile, kData + "good.hid", "--records", url });
+    EXPECT_EQ(check.status, kQcPass) << check.err; // the unit's verdict stands
+    const auto j = nlohmann::json::parse(check.out);
+    EXPECT_EQ(j["saved"], false);
+    EXPECT_EQ(j["pending"], 1);
+    EXPECT_NE(check.err.find("NOT saved"), std::string::npos) << check.err;
+    EXPECT_NE(check.err.find("kept locally"), std::string::npos) << check.err;
+
+    const ToolRun down = Tool({ "records", "--records", url });
+    EXPECT_EQ(down.status, kQcRecordsUnavailable);
+    EXPECT_NE(down.err.find("1 records wait in the local queue"), std::string::npos) << down.err;
+
+    // The store becomes reachable: the waiting record is written before the listing.
+    std::filesystem::remove(blocker);
+    const ToolRun up = Tool({ "records", "--records", url });
+    ASSERT_EQ(up.status, kQcPass) << up.err;
+    EXPECT_NE(up.out.find("SIM0120-000001  pass"), std::string::npos) << up.out;
+    EXPECT_EQ(up.out.find("wait in the local queue"), std::string::npos) << up.out;
+}
+
+TEST_F(QcTool, UnreachableServerIsNamedWithoutItsPassword)
+{
+    const std::string profile = Profile();
+    const std::string url = "postgresql://qc:s3cret@/qc?host=" + (dir_ / "no-server");
+    const ToolRun check = Tool({ "check", "--profile", profile, kData + "good.hid", "--records", url });
+    EXPECT_EQ(check.status, kQcPass);
+    EXPECT_EQ(nlohmann::json::parse(check.out)["saved"], false);
+    EXPECT_NE(check.err.find("cannot reach the records database"), std::string::npos) << check.err;
+    EXPECT_EQ((check.out + check.err).find("s3cret"), std::string::npos) << check.out << check.err;
+}
+
+} // namespace
+} // namespace tavik
