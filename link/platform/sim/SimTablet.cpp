@@ -335,8 +335,8 @@ bool SimTabletDevice::GetReportDescriptor(std::vector<std::uint8_t>& descriptor)
 {
     const auto& c = tablet_->Config();
     // The vendor interface's input and output reports both carry id 2.
-    descriptor = handle_.vendorInterface ? SimVendorDescriptor(0x02, c.inputReportLength, 0x02, c.outputReportLength)
-                                         : SimPenDescriptor();
+    descriptor = vendorInterface_ ? SimVendorDescriptor(0x02, c.inputReportLength, 0x02, c.outputReportLength)
+                                  : SimPenDescriptor();
     return true;
 }
 
