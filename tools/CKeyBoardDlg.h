@@ -28,8 +28,8 @@ public:
     // Receives the keypad wheel's steps (+1, -1); called on the GUI thread.
     using WheelTarget = std::function<void(int)>;
 
-    // The platform must outlive the tool. The window is built hidden and
-    // without owner; Create starts the tool.
+    // The platform must outlive the tool. The window is built hidden, as a
+    // top-level window the main window then owns; Create starts the tool.
     CKeyBoardDlg(HidPlatform& platform, WheelTarget wheel);
     ~CKeyBoardDlg() override;
 

@@ -2,6 +2,8 @@
 // the window's controls with the chooser answering a chosen path.
 #include "RealTimeOutputFixture.h"
 
+#include "link/HidRecording.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QTableView>
 
 #include <csignal>
+#include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -218,6 +221,75 @@ TEST_F(CaptureActionsTest, CaptureThatCannotWriteStopsSaysSoAndKeepsWholeRows)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("could not be written"), std::string::npos);
     EXPECT_NE(messages[0].find("ends with the last complete row"), std::string::npos);
+}
+
+HidRecording ReadRecording(const std::string& text)
+{
+    std::istringstream in(text);
+    HidRecording recording;
+    HidRecordingError error;
+    EXPECT_TRUE(ReadHidRecording(in, recording, error)) << text;
+    return recording;
+}
+
+TEST_F(CaptureActionsTest, RecordingFormCapturesAndSavesTheOpenTabletsReports)
+{
+    // An unnumbered tablet: the reader puts an id byte in front that the recording leaves out.
+    TabletRecordingSource source;
+    source.header.descriptor = { 0x05, 0x0D, 0x09, 0x02, 0xA1, 0x01, 0xC0 };
+    source.header.name = "Test Tablet";
+    source.header.physicalPath = "usb-0000:00:14.0-1/input0";
+    source.header.bus = 3;
+    source.header.vendorId = 0x256C;
+    source.header.productId = 0x006D;
+    source.comments = { "recorded by a test" };
+    source.dropIdByte = true;
+    bool tabletOpen = true;
+    dlg->SetRecordingSource([&]() -> std::optional<TabletRecordingSource> {
+        if (!tabletOpen)
+            return std::nullopt;
+        return source;
+    });
+    dlg->show();
+    Click(Dlg::IDC_FORMAT_HID_RECORDER);
+    chosenPath = PathIn("capture.hid");
+    Click(Dlg::IDC_FILE_OUTPUT);
+    EXPECT_EQ(chooserNames.back(), "output.hid");
+    ASSERT_TRUE(dlg->IsCapturing());
+    Report({ 0x00, 0xA1, 0x10 }, 5'000'000);
+    Report({ 0x00, 0xA0, 0x00 }, 5'004'250);
+    Click(Dlg::IDC_FILE_OUTPUT);
+    EXPECT_FALSE(dlg->IsCapturing());
+
+    const std::string text = ReadFile(chosenPath);
+    EXPECT_NE(text.find("E: 000000.004250 2 a0 00\n"), std::string::npos) << text;
+    const HidRecording captured = ReadRecording(text);
+    ASSERT_EQ(captured.devices.size(), 1u);
+    EXPECT_EQ(captured.devices[0].name, "Test Tablet");
+    EXPECT_EQ(captured.devices[0].descriptor, source.header.descriptor);
+    EXPECT_EQ(captured.devices[0].vendorId, 0x256C);
+    ASSERT_EQ(captured.reports.size(), 2u);
+    EXPECT_EQ(captured.reports[0].bytes, (std::vector<std::uint8_t> { 0xA1, 0x10 }));
+    EXPECT_EQ(captured.reports[1].timeUs, 4250);
+
+    // Saving the list in the same form keeps each row's read stamp.
+    chosenPath = PathIn("rows.hid");
+    Click(Dlg::IDC_SAVE_TO_FILE);
+    EXPECT_EQ(messages, std::vector<std::string> { "Saved successfully" });
+    const HidRecording saved = ReadRecording(ReadFile(chosenPath));
+    ASSERT_EQ(saved.reports.size(), 2u);
+    EXPECT_EQ(saved.reports[1].timeUs, 4250);
+    EXPECT_EQ(saved.reports[1].bytes, (std::vector<std::uint8_t> { 0xA0, 0x00 }));
+
+    // Without an open tablet there is no header to write: nothing starts, and the operator is told.
+    tabletOpen = false;
+    messages.clear();
+    chosenPath = PathIn("none.hid");
+    Click(Dlg::IDC_FILE_OUTPUT);
+    EXPECT_FALSE(dlg->IsCapturing());
+    EXPECT_FALSE(Button(Dlg::IDC_FILE_OUTPUT)->isChecked());
+    EXPECT_EQ(messages, std::vector<std::string> { "No tablet is open: there is nothing to record." });
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(chosenPath)));
 }
 
 } // namespace

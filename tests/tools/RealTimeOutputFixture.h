@@ -55,9 +55,9 @@ protected:
     }
 
     // A report as the reader thread hands it to the hook, then listed on the next frame.
-    void Report(std::vector<std::uint8_t> bytes)
+    void Report(std::vector<std::uint8_t> bytes, std::int64_t stampUs = 0)
     {
-        slot.Call(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        slot.Call(bytes.data(), static_cast<std::int32_t>(bytes.size()), stampUs);
         QCoreApplication::sendPostedEvents(dlg.get(), UM_RAW_REPORT);
         dlg->OnFrame();
     }
