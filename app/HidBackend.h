@@ -19,7 +19,8 @@ struct HidBackendChoice {
     std::string note; // one line for the user when the choice differs from the request
 };
 
-HidBackendChoice MakeHidBackend(bool simulate);
+// `standardPen` picks the standards-based simulated pen tablet over the vendor one.
+HidBackendChoice MakeHidBackend(bool simulate, bool standardPen = false);
 
 // A replay of the recording at `path`; false with a one-line reason when the
 // file cannot be read or holds a malformed line.

@@ -24,6 +24,9 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
             options.version = true;
         } else if (arg == QLatin1String("--simulate")) {
             options.simulate = true;
+        } else if (arg == QLatin1String("--simulate=pen")) {
+            options.simulate = true;
+            options.simulatePen = true;
         } else if (arg == QLatin1String("--snapshot")) {
             if (!hasValue || arguments[i + 1].isEmpty()) {
                 error = QStringLiteral("--snapshot needs a file name");
@@ -98,13 +101,16 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
 QString StartOptionsHelp()
 {
     return QStringLiteral(
-        "Usage: tavik [--simulate | --replay FILE [--speed X] [--loop]]\n"
+        "Usage: tavik [--simulate | --simulate=pen | --replay FILE [--speed X] [--loop]]\n"
         "             [--snapshot FILE [--after MS] | --record FILE [--seconds N]]\n"
         "       tavik --help | --version\n"
         "Tests a USB pen tablet: strokes, pressure, keys, wheel, report rate, identity, raw reports.\n"
         "\n"
         "  --simulate       run on the built-in simulated tablet instead of a real one;\n"
         "                   it starts in the pressure-line drawing mode\n"
+        "  --simulate=pen   simulate a standards-based HID pen tablet instead: one\n"
+        "                   interface whose report descriptor declares the pen, no\n"
+        "                   vendor interface, the same strokes with tilt\n"
         "  --snapshot FILE  render the main window to the PNG file FILE and exit;\n"
         "                   works without a display\n"
         "  --after MS       take the snapshot MS milliseconds after start (default 1500)\n"
