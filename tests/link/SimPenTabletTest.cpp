@@ -1,6 +1,6 @@
+#include "SimPenTablet.h"
 #include "HidRecordingWriter.h"
 #include "RecordingHeader.h"
-#include "SimPenTablet.h"
 
 #include <gtest/gtest.h>
 
