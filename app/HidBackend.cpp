@@ -17,11 +17,13 @@
 
 namespace tavik {
 
-HidBackendChoice MakeHidBackend(bool simulate)
+HidBackendChoice MakeHidBackend(bool simulate, const SimFaults& faults)
 {
     HidBackendChoice choice;
     if (simulate) {
-        auto sim = std::make_shared<SimHidPlatform>();
+        SimTabletConfig config;
+        config.faults = faults;
+        auto sim = std::make_shared<SimHidPlatform>(config);
         // The simulated keypad plays its keys and wheel so the keypad tool has something to show.
         sim->Keypad().SetDemo(
             BuildKeypadScript(sim->Keypad().Config().inputReportLength), std::chrono::milliseconds(250));

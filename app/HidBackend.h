@@ -4,6 +4,7 @@
 
 #include "link/platform/HidPlatform.h"
 #include "link/platform/PointerInjector.h"
+#include "link/platform/sim/SimFaults.h"
 
 #include <memory>
 #include <string>
@@ -19,7 +20,8 @@ struct HidBackendChoice {
     std::string note; // one line for the user when the choice differs from the request
 };
 
-HidBackendChoice MakeHidBackend(bool simulate);
+// `faults` make the simulated tablet a faulty unit.
+HidBackendChoice MakeHidBackend(bool simulate, const SimFaults& faults = {});
 
 // A replay of the recording at `path`; false with a one-line reason when the
 // file cannot be read or holds a malformed line.

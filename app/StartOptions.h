@@ -1,6 +1,8 @@
 #pragma once
 // Tavik's command line; the program has no other configuration.
 
+#include "link/platform/sim/SimFaults.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,7 @@ struct StartOptions {
     bool help = false;
     bool version = false;
     bool simulate = false; // run on the simulated tablet
+    SimFaults simFaults; // ... as a faulty unit
     QString snapshotPath; // render the main window to this PNG and exit
     int snapshotAfterMs = 1500; // ... this long after start
     QString recordPath; // record the tablet's reports to this file, without a window
