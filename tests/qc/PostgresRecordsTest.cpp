@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <set>
+#include <sstream>
 
 namespace tavik {
 namespace {
@@ -159,12 +159,12 @@ TEST_F(PostgresRecords, QcToolChecksIntoTheServerAndKeepsVerdictsWhileItIsDown)
     const std::string ninth = dir_ / "nine.json";
     std::ofstream(ninth) << nine.dump();
 
-    ASSERT_EQ(tool({ "check", "--profile", profile, data + "good.hid", "--records", url_, "--station", "a" }, out),
-        kQcPass)
+    ASSERT_EQ(
+        tool({ "check", "--profile", profile, data + "good.hid", "--records", url_, "--station", "a" }, out), kQcPass)
         << out;
     EXPECT_EQ(nlohmann::json::parse(out)["saved"], true);
-    ASSERT_EQ(tool({ "check", "--profile", ninth, data + "good.hid", "--records", url_, "--station", "b" }, out),
-        kQcFail)
+    ASSERT_EQ(
+        tool({ "check", "--profile", ninth, data + "good.hid", "--records", url_, "--station", "b" }, out), kQcFail)
         << out;
     EXPECT_EQ(nlohmann::json::parse(out)["failed"], nlohmann::json::array({ "keys" }));
 

@@ -77,8 +77,8 @@ TEST(QcEndToEnd, FaultyUnitsRecordedBySimulationFailNamingTheirItem)
     std::vector<pid_t> recorders;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const std::string n = std::to_string(i);
-        recorders.push_back(StartTavik({ "--simulate", "--sim-fault", cases[i].faults, "--record", dir / (n + ".hid"),
-                                           "--seconds", "1" },
+        recorders.push_back(StartTavik(
+            { "--simulate", "--sim-fault", cases[i].faults, "--record", dir / (n + ".hid"), "--seconds", "1" },
             dir / (n + ".log")));
         ASSERT_GT(recorders.back(), 0);
     }
@@ -110,8 +110,9 @@ TEST(QcEndToEnd, FaultyUnitsRecordedBySimulationFailNamingTheirItem)
             const std::string measured = item["measured"];
             const std::size_t at = measured.find(cases[i].measured);
             ASSERT_NE(at, std::string::npos) << cases[i].faults << ": " << measured;
-            if (std::string(cases[i].item) == "gaps") // never shorter than the stall
+            if (std::string(cases[i].item) == "gaps") { // never shorter than the stall
                 EXPECT_GE(std::stod(measured.substr(at + 8)), 400.0) << measured;
+            }
         }
     }
 

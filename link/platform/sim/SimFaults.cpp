@@ -24,10 +24,12 @@ bool ParseInt(std::string_view text, int base, long min, long max, long& out)
 bool ParseSimFaults(std::string_view text, SimFaults& faults, std::string& error)
 {
     SimFaults f = faults;
-    while (!text.empty()) {
+    // Every entry counts, an empty one (",," or a trailing comma) too.
+    for (bool more = true; more;) {
         const std::size_t comma = text.find(',');
         const std::string_view entry = text.substr(0, comma);
-        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        more = comma != std::string_view::npos;
+        text = more ? text.substr(comma + 1) : std::string_view();
         const std::size_t eq = entry.find('=');
         const std::string_view name = entry.substr(0, eq);
         const std::string_view value = eq == std::string_view::npos ? std::string_view() : entry.substr(eq + 1);
@@ -72,7 +74,8 @@ bool ParseSimFaults(std::string_view text, SimFaults& faults, std::string& error
     return true;
 }
 
-std::vector<SimReport> ApplySimFaults(std::vector<SimReport> script, const SimFaults& faults, const SimGeometry& geometry)
+std::vector<SimReport> ApplySimFaults(
+    std::vector<SimReport> script, const SimFaults& faults, const SimGeometry& geometry)
 {
     std::uint32_t dead = 0;
     for (int k : faults.deadKeys)

@@ -29,6 +29,7 @@ struct SimFaults {
 bool ParseSimFaults(std::string_view text, SimFaults& faults, std::string& error);
 
 // The script with the dead keys' bits cleared and the pen's pressure capped.
-std::vector<SimReport> ApplySimFaults(std::vector<SimReport> script, const SimFaults& faults, const SimGeometry& geometry);
+std::vector<SimReport> ApplySimFaults(
+    std::vector<SimReport> script, const SimFaults& faults, const SimGeometry& geometry);
 
 } // namespace tavik

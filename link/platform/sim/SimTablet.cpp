@@ -31,8 +31,8 @@ SimTablet::SimTablet(SimTabletConfig config)
     if (config_.faults.reportsPerSecond)
         config_.reportsPerSecond = *config_.faults.reportsPerSecond;
     config_.reportsPerSecond = std::clamp(config_.reportsPerSecond, 1, kMaxReportsPerSecond);
-    script_ = ApplySimFaults(BuildTabletScript(config_.geometry, config_.inputReportLength), config_.faults,
-        config_.geometry);
+    script_ = ApplySimFaults(
+        BuildTabletScript(config_.geometry, config_.inputReportLength), config_.faults, config_.geometry);
 
     strings_[1] = SimUtf16("Tavik Simulated Devices");
     strings_[2] = SimUtf16("Tavik Simulated Pen Tablet");
