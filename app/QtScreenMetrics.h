@@ -1,13 +1,13 @@
 #pragma once
-// The primary screen's size for the pen-to-cursor emulation. The reader thread
-// reads it at every pen event, so the GUI thread caches it in atomics and
-// refreshes them when the screen changes.
+// The primary screen's size and place on the desktop for the pen-to-cursor
+// emulation. The reader thread reads them at every pen event, so the GUI thread
+// caches them and refreshes them when the screens change.
 
 #include "link/platform/ScreenMetrics.h"
 
 #include <QObject>
 
-#include <atomic>
+#include <mutex>
 
 namespace tavik {
 
@@ -15,14 +15,15 @@ class QtScreenMetrics final : public QObject, public ScreenMetrics {
 public:
     QtScreenMetrics();
 
-    int Width() const override { return width_; }
-    int Height() const override { return height_; }
+    int Width() const override;
+    int Height() const override;
+    ScreenLayout Layout() const override;
 
 private:
     void Refresh();
 
-    std::atomic<int> width_ { 0 };
-    std::atomic<int> height_ { 0 };
+    mutable std::mutex mutex_;
+    ScreenLayout layout_; // guarded by mutex_
 };
 
 } // namespace tavik

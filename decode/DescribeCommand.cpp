@@ -1,5 +1,6 @@
 #include "DescribeCommand.h"
 
+#include "DecodeExit.h"
 #include "DescriptorFile.h"
 #include "ReportLineParser.h"
 #include "link/DescriptorDecoder.h"
@@ -82,7 +83,7 @@ int RunDescribe(const char* file)
     return 0;
 }
 
-int RunDescriptorDecode(const char* descriptorFile, std::istream& reports)
+int RunDescriptorDecode(const char* descriptorFile, LineReader& reports)
 {
     ReportDescriptor descriptor;
     int status = 0;
@@ -90,15 +91,16 @@ int RunDescriptorDecode(const char* descriptorFile, std::istream& reports)
         return status;
     DescriptorDecoder decoder(MapDigitizer(descriptor), descriptor.numbered);
     DecodedReport decoded;
-    std::string line;
+    std::string_view line;
     long lineNumber = 0;
-    while (std::getline(reports, line)) {
+    LineStatus lineStatus;
+    while ((lineStatus = reports.Next(line)) == LineStatus::Line) {
         ++lineNumber;
         const auto parsed = ParseReportLine(line);
-        if (parsed.kind == LineKind::Invalid) {
+        if (parsed.kind == LineKind::Invalid || parsed.kind == LineKind::Ambiguous) {
             std::fflush(stdout);
             std::fprintf(stderr, "tavik-decode: line %ld is not a report of hex bytes\n", lineNumber);
-            return 2;
+            return FinishOutput(2);
         }
         if (parsed.kind != LineKind::Report)
             continue;
@@ -106,7 +108,9 @@ int RunDescriptorDecode(const char* descriptorFile, std::istream& reports)
         for (std::size_t i = 0; i < decoded.count; ++i)
             PrintDecoded(decoded.events[i]);
     }
-    return 0;
+    if (lineStatus == LineStatus::TooLong)
+        ++lineNumber;
+    return FinishOutput(InputEndStatus(lineStatus, reports, lineNumber));
 }
 
 } // namespace tavik

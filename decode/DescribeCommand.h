@@ -3,7 +3,7 @@
 // a file cannot be read, 2 when it holds no well-formed descriptor or a line
 // is not hex.
 
-#include <istream>
+#include "LineReader.h"
 
 namespace tavik {
 
@@ -12,6 +12,6 @@ int RunDescribe(const char* file);
 
 // `--descriptor FILE [REPORTS]`: decodes report lines (as tavik-decode reads
 // them) with the digitizer described in FILE, one JSON object per event.
-int RunDescriptorDecode(const char* descriptorFile, std::istream& reports);
+int RunDescriptorDecode(const char* descriptorFile, LineReader& reports);
 
 } // namespace tavik

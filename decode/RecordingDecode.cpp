@@ -1,5 +1,6 @@
 #include "RecordingDecode.h"
 
+#include "DecodeExit.h"
 #include "HidRecording.h"
 #include "RecordingInterface.h"
 #include "ReportDecoder.h"
@@ -60,27 +61,37 @@ void PrintEvent(const std::string& prefix, const TabletEvent& e)
 
 } // namespace
 
-bool ReadFirstMeaningfulLine(std::istream& in, std::string& line, long& lineNumber)
+LineStatus ReadFirstMeaningfulLine(LineReader& in, std::string& line, long& lineNumber)
 {
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        if (line.find_first_not_of(" \t\r\n") != std::string::npos)
-            return true;
+    std::string_view next;
+    for (;;) {
+        const LineStatus status = in.Next(next);
+        if (status != LineStatus::End && status != LineStatus::Error)
+            ++lineNumber;
+        if (status != LineStatus::Line)
+            return status;
+        if (next.find_first_not_of(" \t") != std::string_view::npos) {
+            line.assign(next);
+            return status;
+        }
     }
-    return false;
 }
 
 int DecodeRecording(
-    std::istream& in, const std::string& firstLine, long firstLineNumber, const RecordingDecodeOptions& options)
+    LineReader& in, const std::string& firstLine, long firstLineNumber, const RecordingDecodeOptions& options)
 {
     // The whole recording is read first: whether events name their device
     // depends on how many devices the file holds.
     HidRecordingParser parser;
     long lineNumber = firstLineNumber;
     HidRecordingLine parsed = parser.ParseLine(firstLine);
-    std::string line;
-    while (parsed.kind != HidRecordingLineKind::Error && std::getline(in, line)) {
+    std::string_view line;
+    LineStatus status = LineStatus::Line;
+    while (parsed.kind != HidRecordingLineKind::Error && (status = in.Next(line)) != LineStatus::End
+        && status != LineStatus::Error) {
         ++lineNumber;
+        if (status == LineStatus::TooLong)
+            break;
         parsed = parser.ParseLine(line);
     }
     const HidRecording& recording = parser.Recording();
@@ -141,9 +152,9 @@ int DecodeRecording(
     if (parsed.kind == HidRecordingLineKind::Error) {
         std::fflush(stdout);
         std::fprintf(stderr, "tavik-decode: line %ld: %s\n", lineNumber, parsed.error.c_str());
-        return 2;
+        return FinishOutput(2);
     }
-    return 0;
+    return FinishOutput(InputEndStatus(status, in, lineNumber));
 }
 
 } // namespace tavik

@@ -6,14 +6,24 @@ namespace tavik {
 
 namespace {
 
+// The text form pads a row number of up to four digits to six characters and
+// leads every byte with one blank, so a two-digit number sits five blanks
+// before the first byte.
+constexpr std::size_t kRowNumberGap = 5;
+
 bool IsBlankChar(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
+    if (IsDigit(c))
         return c - '0';
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
@@ -22,21 +32,61 @@ int HexDigit(char c)
     return -1;
 }
 
-std::vector<std::string_view> Tokens(std::string_view text, bool commaIsBlank = false)
+struct Token {
+    std::string_view text;
+    std::size_t gapBefore = 0; // blanks between this token and the one before
+    std::size_t column = 0;
+};
+
+std::vector<Token> Tokens(std::string_view text)
 {
-    auto IsBlank = [&](char c) { return IsBlankChar(c) || (commaIsBlank && c == ','); };
-    std::vector<std::string_view> tokens;
+    std::vector<Token> tokens;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && IsBlank(text[i]))
+        const std::size_t blanksFrom = i;
+        while (i < text.size() && IsBlankChar(text[i]))
             ++i;
         const std::size_t start = i;
-        while (i < text.size() && !IsBlank(text[i]))
+        while (i < text.size() && !IsBlankChar(text[i]))
             ++i;
         if (i > start)
-            tokens.push_back(text.substr(start, i - start));
+            tokens.push_back({ text.substr(start, i - start), start - blanksFrom, start });
     }
     return tokens;
+}
+
+bool IsByte(std::string_view t)
+{
+    return t.size() == 2 && HexDigit(t[0]) >= 0 && HexDigit(t[1]) >= 0;
+}
+
+// A row number as the list writes it: decimal, no leading zero.
+bool IsNumber(std::string_view t)
+{
+    if (t.empty() || (t[0] == '0' && t.size() > 1))
+        return false;
+    for (char c : t)
+        if (!IsDigit(c))
+            return false;
+    return true;
+}
+
+// "HH:MM:SS.m", as the time column writes it; the fraction is optional.
+bool IsTime(std::string_view t)
+{
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < t.size() && IsDigit(t[i]))
+            ++i;
+        return i > from;
+    };
+    auto expect = [&](char c) { return i < t.size() && t[i++] == c; };
+    if (!digits() || !expect(':') || !digits() || !expect(':') || !digits())
+        return false;
+    if (i == t.size())
+        return true;
+    return expect('.') && digits() && i == t.size();
 }
 
 bool IsColumnTitle(std::string_view token)
@@ -48,39 +98,100 @@ bool IsColumnTitle(std::string_view token)
     return false;
 }
 
-} // namespace
+std::string_view Trimmed(std::string_view s)
+{
+    while (!s.empty() && IsBlankChar(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlankChar(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
 
-ParsedLine ParseReportLine(std::string_view line)
+ParsedLine Invalid()
+{
+    return { LineKind::Invalid, {} };
+}
+
+ParsedLine BytesOf(const std::vector<Token>& tokens, std::size_t first)
 {
     ParsedLine result;
-    // A CSV row keeps its bytes in the last field.
-    std::string_view data = line;
-    if (const auto comma = line.rfind(','); comma != std::string_view::npos)
-        data = line.substr(comma + 1);
-
-    // A capture file's header line starts with a column title.
-    const auto words = Tokens(line, true);
-    if (words.empty() || IsColumnTitle(words.front()))
-        return result;
-
-    const auto tokens = Tokens(data);
-    // A text-form row: number and time come first; the time holds a colon.
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < tokens.size(); ++i)
-        if (tokens[i].find(':') != std::string_view::npos)
-            first = i + 1;
-
     for (std::size_t i = first; i < tokens.size(); ++i) {
-        const auto t = tokens[i];
-        if (t.size() != 2 || HexDigit(t[0]) < 0 || HexDigit(t[1]) < 0) {
-            result.kind = LineKind::Invalid;
-            result.bytes.clear();
-            return result;
-        }
+        const auto t = tokens[i].text;
+        if (!IsByte(t))
+            return Invalid();
         result.bytes.push_back(static_cast<std::uint8_t>(HexDigit(t[0]) * 16 + HexDigit(t[1])));
     }
     result.kind = result.bytes.empty() ? LineKind::Skip : LineKind::Report;
     return result;
+}
+
+// A CSV row: each field stands alone, and the bytes can only be the last field.
+ParsedLine ParseCsvRow(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    for (std::size_t from = 0;;) {
+        const auto comma = line.find(',', from);
+        fields.push_back(Trimmed(line.substr(from, comma == std::string_view::npos ? line.npos : comma - from)));
+        if (comma == std::string_view::npos)
+            break;
+        from = comma + 1;
+    }
+    if (IsColumnTitle(fields.front()))
+        return {};
+    if (fields.size() > 3)
+        return Invalid();
+    std::size_t next = 0;
+    if (fields.size() > 1 && IsNumber(fields[next]))
+        ++next;
+    if (next < fields.size() - 1 && IsTime(fields[next]))
+        ++next;
+    if (next == fields.size() - 1 && IsTime(fields[next]))
+        return {}; // number and time shown, bytes hidden
+    if (next != fields.size() - 1)
+        return Invalid();
+    return BytesOf(Tokens(fields[next]), 0);
+}
+
+} // namespace
+
+ParsedLine ParseReportLine(std::string_view line)
+{
+    if (line.find(',') != std::string_view::npos)
+        return ParseCsvRow(line);
+
+    const auto tokens = Tokens(line);
+    if (tokens.empty() || IsColumnTitle(tokens.front().text))
+        return {};
+
+    // Text form: an optional row number, an optional time, then the bytes.
+    std::size_t first = 0;
+    const auto lead = tokens.front().text;
+    if (IsNumber(lead) && !IsByte(lead))
+        first = 1; // one digit or more than two: a row number, never a byte
+    else if (IsNumber(lead) && tokens.size() > 1 && IsTime(tokens[1].text))
+        first = 1;
+    if (first < tokens.size() && IsTime(tokens[first].text))
+        return BytesOf(tokens, first + 1);
+    if (first == 1 || tokens.size() < 2 || !IsNumber(lead) || tokens.front().column != 0
+        || tokens[1].gapBefore != kRowNumberGap)
+        return BytesOf(tokens, first);
+
+    // Two decimal digits at the start, five blanks before the next token: the
+    // shape of a row whose time is hidden, unless every gap is that wide.
+    bool singleGaps = tokens.size() > 2;
+    bool rowGaps = true;
+    for (std::size_t i = 2; i < tokens.size(); ++i) {
+        singleGaps = singleGaps && tokens[i].gapBefore == 1;
+        rowGaps = rowGaps && tokens[i].gapBefore == kRowNumberGap;
+    }
+    if (singleGaps)
+        return BytesOf(tokens, 1);
+    if (rowGaps && tokens.size() > 2)
+        return BytesOf(tokens, 0);
+    auto parsed = BytesOf(tokens, 0);
+    if (parsed.kind == LineKind::Report)
+        parsed = { LineKind::Ambiguous, {} };
+    return parsed;
 }
 
 } // namespace tavik

@@ -2,16 +2,21 @@
 
 #include "DescribeCommand.h"
 #include "HidRecording.h"
+#include "LineReader.h"
+#include "OutputBuffer.h"
 #include "RecordingDecode.h"
 #include "ReportDecoder.h"
 #include "ReportLineParser.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,12 +29,15 @@ Decodes tablet input reports exactly as Tavik does and prints one JSON object
 per event that Tavik would queue, one per line, for example:
   {"kind":1,"keyMask":0,"virtualKey":0,"keyState":0,"penState":1,"penButtons":1,"x":1000,"y":2000,"pressure":300,"penId":0}
 
-Input (FILE, or standard input when FILE is absent or "-"): one report per line,
+Input (FILE, or standard input when FILE is absent or "-"): one report per line
+(CR, LF or CR LF end a line; a line may hold at most 1 MiB),
 as hex bytes of two digits separated by blanks, in either case:
   02 A1 E8 03 D0 07 2C 01 00 00 00 00
 Rows of Tavik's capture files are accepted too, in text form or CSV form
-(number, time, then the bytes as the last field); their header line and blank
-lines are skipped.
+(number, time, then the bytes as the last field, with any of them hidden);
+their header line and blank lines are skipped. A text-form row whose time is
+hidden and whose number has two digits looks like plain bytes unless its
+spacing tells it apart; when it does not, that line is an error.
 
 Recordings in the Linux HID recording format ("D:", "R:", "N:", "P:", "I:",
 "E:" lines, as hid-recorder and tavik --record write them) are recognised by
@@ -64,26 +72,49 @@ Options:
   --help      show this text.
   --version   show the version.
 
-Exit status: 0 on success; 1 when the file cannot be read or an option is
-wrong; 2 when a line is not hex (every earlier line has been decoded and the
-error names the line number).
+Exit status: 0 on success; 1 when the input cannot be read, the output cannot
+be written or an option is wrong; 2 when a line is not hex, is ambiguous or is
+too long (every earlier line has been decoded and written, and the error names
+the line number).
 )";
 
+// Formats each event into the output buffer.
 class PrintingSink final : public tavik::DecoderSink {
 public:
+    explicit PrintingSink(tavik::OutputBuffer& out)
+        : out_(out)
+    {
+    }
+
     void SendEcho(const std::array<std::uint8_t, 6>& b) override
     {
-        std::printf("{\"echo\":\"%02X %02X %02X %02X %02X %02X\"}\n", b[0], b[1], b[2], b[3], b[4], b[5]);
+        Print("{\"echo\":\"%02X %02X %02X %02X %02X %02X\"}\n", b[0], b[1], b[2], b[3], b[4], b[5]);
     }
     void OnPenQueued(const tavik::TabletEvent&) override { }
+
+    void PrintEvent(const tavik::TabletEvent& e)
+    {
+        Print("{\"kind\":%d,\"keyMask\":%d,\"virtualKey\":%d,\"keyState\":%d,\"penState\":%d,"
+              "\"penButtons\":%u,\"x\":%d,\"y\":%d,\"pressure\":%u,\"penId\":%d}\n",
+            e.kind, e.keyMask, e.virtualKey, e.keyState, e.penState, unsigned { e.penButtons }, e.x, e.y,
+            unsigned { e.pressure }, int { e.penId });
+    }
+
+private:
+    template <typename... Args> void Print(const char* format, Args... args)
+    {
+        std::array<char, 256> text {};
+        const int n = std::snprintf(text.data(), text.size(), format, args...);
+        out_.Write(std::string_view(text.data(), static_cast<std::size_t>(std::clamp(n, 0, 255))));
+    }
+
+    tavik::OutputBuffer& out_;
 };
 
-void PrintEvent(const tavik::TabletEvent& e)
+int WriteFailed(int error)
 {
-    std::printf("{\"kind\":%d,\"keyMask\":%d,\"virtualKey\":%d,\"keyState\":%d,\"penState\":%d,"
-                "\"penButtons\":%u,\"x\":%d,\"y\":%d,\"pressure\":%u,\"penId\":%d}\n",
-        e.kind, e.keyMask, e.virtualKey, e.keyState, e.penState, unsigned { e.penButtons }, e.x, e.y,
-        unsigned { e.pressure }, int { e.penId });
+    std::fprintf(stderr, "tavik-decode: cannot write the output: %s\n", std::strerror(error));
+    return 1;
 }
 
 } // namespace
@@ -124,41 +155,68 @@ int main(int argc, char** argv)
         }
     }
 
-    std::ifstream stream;
-    std::istream* in = &std::cin;
+    int inFd = STDIN_FILENO;
+    const char* inName = "standard input";
     if (file && std::strcmp(file, "-") != 0) {
-        stream.open(file, std::ios::binary);
-        if (!stream) {
+        // The process ends soon after; the descriptor is closed with it.
+        inFd = ::open(file, O_RDONLY | O_CLOEXEC);
+        if (inFd < 0) {
             std::fprintf(stderr, "tavik-decode: cannot read %s: %s\n", file, std::strerror(errno));
             return 1;
         }
-        in = &stream;
+        inName = file;
     }
+
+    tavik::LineReader reader(tavik::FdSource(inFd));
     if (descriptorFile)
-        return tavik::RunDescriptorDecode(descriptorFile, *in);
+        return tavik::RunDescriptorDecode(descriptorFile, reader);
+
+    // The first line that is not blank tells a recording from report lines.
+    std::string first;
+    long lineNumber = 0;
+    auto status = tavik::ReadFirstMeaningfulLine(reader, first, lineNumber);
+    if (status == tavik::LineStatus::Line && tavik::LooksLikeHidRecording(first))
+        return tavik::DecodeRecording(reader, first, lineNumber, { length, stats });
+    if (stats) {
+        std::fprintf(stderr, "tavik-decode: --stats needs a recording (its reports carry time stamps)\n");
+        return 1;
+    }
 
     tavik::csLock lock;
     tavik::DataReadySignal signal;
     tavik::TabletEventQueue queue(lock, signal);
     tavik::RawReportHookSlot hook;
-    PrintingSink sink;
+    tavik::OutputBuffer out(tavik::FdSink(STDOUT_FILENO));
+    PrintingSink sink(out);
     tavik::ReportDecoder decoder(queue, hook, &sink);
 
-    std::string line;
-    long lineNumber = 0;
-    bool haveLine = tavik::ReadFirstMeaningfulLine(*in, line, lineNumber);
-    if (haveLine && tavik::LooksLikeHidRecording(line))
-        return tavik::DecodeRecording(*in, line, lineNumber, { length, stats });
-    if (stats) {
-        std::fprintf(stderr, "tavik-decode: --stats needs a recording (its reports carry time stamps)\n");
-        return 1;
-    }
-    auto nextLine = [&] { return std::getline(*in, line) && ++lineNumber > 0; };
-    for (; haveLine; haveLine = nextLine()) {
-        auto parsed = tavik::ParseReportLine(line);
-        if (parsed.kind == tavik::LineKind::Invalid) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "tavik-decode: line %ld is not a report of hex bytes\n", lineNumber);
+    std::string_view line = first;
+    for (bool haveRead = true;; haveRead = false) {
+        if (!haveRead) {
+            status = reader.Next(line);
+            if (status != tavik::LineStatus::End && status != tavik::LineStatus::Error)
+                ++lineNumber;
+        }
+        if (status == tavik::LineStatus::End)
+            break;
+        if (status == tavik::LineStatus::Error) {
+            if (!out.Flush())
+                return WriteFailed(out.WriteError());
+            std::fprintf(stderr, "tavik-decode: cannot read %s: %s\n", inName, std::strerror(reader.ReadError()));
+            return 1;
+        }
+        const char* problem = nullptr;
+        auto parsed = status == tavik::LineStatus::Line ? tavik::ParseReportLine(line) : tavik::ParsedLine {};
+        if (status == tavik::LineStatus::TooLong)
+            problem = "too long";
+        else if (parsed.kind == tavik::LineKind::Invalid)
+            problem = "is not a report of hex bytes";
+        else if (parsed.kind == tavik::LineKind::Ambiguous)
+            problem = "is ambiguous: its first number may be a row number or a report byte";
+        if (problem) {
+            if (!out.Flush())
+                return WriteFailed(out.WriteError());
+            std::fprintf(stderr, "tavik-decode: line %ld %s\n", lineNumber, problem);
             return 2;
         }
         if (parsed.kind != tavik::LineKind::Report)
@@ -167,7 +225,11 @@ int main(int argc, char** argv)
             parsed.bytes.resize(static_cast<std::size_t>(length), 0);
         decoder.Decode(parsed.bytes);
         for (auto e = queue.Pop(); e.kind != 0; e = queue.Pop())
-            PrintEvent(e);
+            sink.PrintEvent(e);
+        if (out.WriteError() != 0)
+            return WriteFailed(out.WriteError());
     }
+    if (!out.Flush())
+        return WriteFailed(out.WriteError());
     return 0;
 }

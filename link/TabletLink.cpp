@@ -16,6 +16,11 @@ TabletLink::TabletLink(Token, std::shared_ptr<HidPlatform> platform)
 {
 }
 
+TabletLink::~TabletLink()
+{
+    ReleaseHeldButton();
+}
+
 HidPlatform& TabletLink::Platform()
 {
     return *platform_;
@@ -75,8 +80,12 @@ void TabletLink::SetScreenMetrics(std::shared_ptr<ScreenMetrics> screen)
 
 void TabletLink::SetCursorEmulation(bool on)
 {
-    LockGuard guard(lock_);
-    cursorSwitch_ = on ? 1 : 0;
+    {
+        LockGuard guard(lock_);
+        cursorSwitch_ = on ? 1 : 0;
+    }
+    if (!on)
+        ReleaseHeldButton();
 }
 
 bool TabletLink::CursorEmulation()
@@ -103,8 +112,30 @@ void TabletLink::EmulateCursor(const TabletEvent& event)
         maxX = static_cast<std::uint32_t>(identity_.maxX);
         maxY = static_cast<std::uint32_t>(identity_.maxY);
     }
-    if (auto input = CursorInputFor(event, maxX, maxY, screen->Width(), screen->Height()))
-        injector->Inject(*input);
+    const auto input = CursorInputFor(event, maxX, maxY, screen->Width(), screen->Height());
+    if (!input)
+        return;
+    const ScreenLayout layout = screen->Layout();
+    std::lock_guard lock(injectMutex_);
+    // Switched off meanwhile: the switch's release has been made, nothing may follow it.
+    if (!CursorEmulation())
+        return;
+    injector->InjectOnDesktop(*input, layout);
+    if (input->flags & PointerInput::LeftDown)
+        pressedOn_ = injector;
+    if (input->flags & PointerInput::LeftUp)
+        pressedOn_.reset();
+}
+
+void TabletLink::ReleaseHeldButton()
+{
+    std::lock_guard lock(injectMutex_);
+    if (!pressedOn_)
+        return;
+    PointerInput release;
+    release.flags = PointerInput::LeftUp;
+    pressedOn_->Inject(release);
+    pressedOn_.reset();
 }
 
 void TabletLink::Sink::OnPenQueued(const TabletEvent& event)
@@ -171,6 +202,7 @@ void TabletLink::CloseTabletDevice()
         closing.swap(device_);
     }
     // The handle closes when the last holder (perhaps an overrunning reader) lets go.
+    ReleaseHeldButton();
 }
 
 std::int32_t TabletLink::ReadIdentity(TabletIdentity* destination)

@@ -32,6 +32,8 @@ public:
     TabletLink(Token, std::shared_ptr<HidPlatform> platform);
     TabletLink(const TabletLink&) = delete;
     TabletLink& operator=(const TabletLink&) = delete;
+    // Releases a left button the pen still holds down.
+    ~TabletLink();
 
     HidPlatform& Platform();
     ILock& GetLinkLock();
@@ -57,6 +59,9 @@ public:
     bool CursorEmulation();
     // One pointer input for a queued pen event (reader thread, outside the lock).
     void EmulateCursor(const TabletEvent& event);
+    // Injects a left release when a pen press is still held, so no stroke cut
+    // short (unplug, stop, switch off, exit) leaves the button down.
+    void ReleaseHeldButton();
 
     // The open device, if any (shared so the caller may use it for a moment
     // even while another thread closes it).
@@ -121,6 +126,9 @@ private:
     mutable std::mutex emulationMutex_;
     std::shared_ptr<PointerInjector> injector_;
     std::shared_ptr<ScreenMetrics> screen_;
+    // Held across an injection, so a release never overtakes a press in flight.
+    std::mutex injectMutex_;
+    std::shared_ptr<PointerInjector> pressedOn_; // guarded by injectMutex_; the injector holding the button
 
     mutable std::mutex deviceMutex_;
     std::optional<TabletDevice> device_;

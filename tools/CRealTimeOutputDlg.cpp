@@ -181,7 +181,7 @@ void CRealTimeOutputDlg::OnRawReport(const std::uint8_t* data, std::int32_t leng
         // disk ends the capture at once instead of losing lines unnoticed.
         WriteCaptureLine(captureFile_, row.Texts(), ShownColumns(), format_);
         if (!captureFile_.Flush())
-            StopCapture();
+            StopCaptureOnWriteError();
     }
 
     if (listOutput_) {
@@ -304,10 +304,22 @@ void CRealTimeOutputDlg::OnFileOutput()
     SetColumnBoxesEnabled(false);
     WriteCaptureLine(captureFile_, kColumnTitles, ShownColumns(), format_);
     if (!captureFile_.Flush()) {
-        StopCapture();
+        StopCaptureOnWriteError();
         return;
     }
     fileOutput_ = true;
+}
+
+void CRealTimeOutputDlg::StopCaptureOnWriteError()
+{
+    // The switch that shows the capture is often out of sight, so the operator is told.
+    const bool cut = captureFile_.CloseAtLastFlush();
+    StopCapture();
+    ShowMessage(cut
+            ? QStringLiteral("Error! The capture file could not be written (is the disk full or the medium "
+                             "removed?). The capture has stopped; the file ends with the last complete row.")
+            : QStringLiteral("Error! The capture file could not be written (is the disk full or the medium "
+                             "removed?). The capture has stopped; the last row in the file may be incomplete."));
 }
 
 void CRealTimeOutputDlg::StopCapture()

@@ -96,6 +96,8 @@ private:
     ColumnShown ShownColumns() const;
     // Writes the header and the given rows; true if the whole file was written.
     bool SaveRows(const std::string& path, const std::vector<int>& rows, bool* opened);
+    // Ends a capture whose write failed: the file cut back to its last whole row, and a message.
+    void StopCaptureOnWriteError();
     void StopCapture();
     void ShowMessage(const QString& text);
     // The capture file's location from the chooser, offering the default name.

@@ -1,11 +1,15 @@
 #include "CaptureFile.h"
 
+#include <stdio_ext.h>
+#include <unistd.h>
+
 namespace tavik {
 
 bool CaptureFile::Open(const std::string& path)
 {
     Close();
     failed_ = false;
+    flushedEnd_ = 0;
     file_.reset(std::fopen(path.c_str(), "wb"));
     return file_ != nullptr;
 }
@@ -25,7 +29,21 @@ bool CaptureFile::Flush()
         return false;
     if (std::fflush(file_.get()) != 0)
         failed_ = true;
+    if (!failed_)
+        flushedEnd_ = ::ftello(file_.get());
     return !failed_;
+}
+
+bool CaptureFile::CloseAtLastFlush()
+{
+    if (!file_)
+        return false;
+    // Purged first, so closing cannot write the rest of a torn line after the cut.
+    __fpurge(file_.get());
+    const bool cut = flushedEnd_ >= 0 && ::ftruncate(::fileno(file_.get()), flushedEnd_) == 0;
+    std::fclose(file_.release());
+    failed_ = true;
+    return cut;
 }
 
 bool CaptureFile::Close()

@@ -22,6 +22,10 @@ public:
     bool Flush();
     // Closes the file; true only if every write and the close succeeded.
     bool Close();
+    // After a failed write: drops what is still buffered, cuts the file back to
+    // the end of the last successful Flush (a line end, as lines are flushed
+    // whole) and closes it. False when the file could not be cut.
+    bool CloseAtLastFlush();
 
     bool Failed() const { return failed_; }
 
@@ -31,6 +35,7 @@ private:
     };
     std::unique_ptr<std::FILE, Closer> file_;
     bool failed_ = false;
+    long long flushedEnd_ = 0; // file size after the last successful Flush
 };
 
 // Writes one line of the shown columns in the given format. False for a format

@@ -2,9 +2,12 @@
 
 #include "Utf8.h"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavik {
 
@@ -23,6 +26,26 @@ bool HasDocumentTypeDeclaration(const tinyxml2::XMLDocument& document)
     return false;
 }
 
+// Owns a descriptor for the length of one read.
+class ReadDescriptor {
+public:
+    explicit ReadDescriptor(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+    }
+    ~ReadDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ReadDescriptor(const ReadDescriptor&) = delete;
+    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 } // namespace
 
 LanguageFile::LanguageFile() = default;
@@ -38,17 +61,28 @@ void LanguageFile::Unload()
 bool LanguageFile::LoadLanguageFile(const std::string& path)
 {
     Unload();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Opened without blocking, so a FIFO or device under the file's name cannot
+    // hold start-up; only a regular file is read.
+    const ReadDescriptor in(path);
+    struct stat info { };
+    if (in.get() < 0 || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileBytes)
+    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes)
         return false;
-    in.seekg(0, std::ios::beg);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (size > 0 && !in.read(bytes.data(), size))
-        return false;
+    // Read one byte more than the limit, so a file that grew meanwhile is still caught.
+    std::string bytes(kMaxFileBytes + 1, '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(in.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
     return LoadLanguageText(bytes);
 }
 
@@ -60,8 +94,12 @@ bool LanguageFile::LoadLanguageText(const std::string& bytes)
     std::string_view body(bytes);
     if (body.starts_with(kUtf8Bom))
         body.remove_prefix(3);
-    if (!IsValidUtf8(body))
-        return false;
+    // An ill-formed sequence spoils only the text that holds it.
+    std::string repaired;
+    if (!IsValidUtf8(body)) {
+        repaired = ReplaceInvalidUtf8(body);
+        body = repaired;
+    }
 
     // The parser's depth limit turns deep nesting into a parse error, so neither
     // parsing nor destroying the document recurses without bound.

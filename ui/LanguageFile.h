@@ -31,8 +31,9 @@ public:
     LanguageFile& operator=(const LanguageFile&) = delete;
 
     // True when the file parsed and has a root element. A missing, oversized,
-    // unreadable or malformed file (including invalid UTF-8 and documents with
-    // a document type declaration) leaves nothing loaded.
+    // unreadable or malformed file (including documents with a document type
+    // declaration), and anything but a regular file, leaves nothing loaded.
+    // Ill-formed UTF-8 reads as U+FFFD where it stands.
     bool LoadLanguageFile(const std::string& path);
     // The same from bytes already in memory.
     bool LoadLanguageText(const std::string& bytes);

@@ -1,6 +1,8 @@
 #pragma once
 // Where the pen-to-cursor emulation sends its one input per pen event.
 
+#include "ScreenMetrics.h"
+
 #include <cstdint>
 
 namespace tavik {
@@ -21,6 +23,13 @@ class PointerInjector {
 public:
     virtual ~PointerInjector() = default;
     virtual void Inject(const PointerInput& input) = 0;
+    // The same, knowing where the primary screen lies on a desktop of several
+    // monitors; an injector that addresses the whole desktop maps into it.
+    virtual void InjectOnDesktop(const PointerInput& input, const ScreenLayout& layout)
+    {
+        static_cast<void>(layout);
+        Inject(input);
+    }
 };
 
 } // namespace tavik

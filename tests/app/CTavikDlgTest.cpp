@@ -236,7 +236,8 @@ TEST_F(MainWindow, LanguageFileTitle)
         { "<r><MainDlg><title></title></MainDlg></r>", "" },
         { "<r><maindlg><title>wrong case</title></maindlg></r>", "Tavik 2.2" },
         { "<r><MainDlg><title>broken</MainDlg></r>", "Tavik 2.2" },
-        { "<r><MainDlg><title>\xFF\xFE</title></MainDlg></r>", "Tavik 2.2" },
+        // Bytes that are not UTF-8 keep the file and show as U+FFFD.
+        { "<r><MainDlg><title>\xFF\xFE</title></MainDlg></r>", "\xEF\xBF\xBD\xEF\xBF\xBD" },
     };
     for (const Case& c : cases) {
         QFile::remove(QDir(exeDir.path()).filePath("lang_default.xml"));

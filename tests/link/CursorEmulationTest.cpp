@@ -1,9 +1,12 @@
 #include "CursorEmulation.h"
 #include "FakeTablet.h"
 #include "TabletLink.h"
+#include "TabletSession.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 
 namespace tavik {
@@ -109,6 +112,57 @@ TEST(CursorEmulation, FollowsTheSwitchAndSkipsRepeatedLeave)
     EXPECT_EQ(inputs[2].flags, kMove);
     EXPECT_EQ(inputs[2].dx, 65535);
     EXPECT_EQ(inputs[3].flags, PointerInput::LeftUp);
+}
+
+// A stroke cut short must not leave the left button held: each way it can end
+// injects one release, and only while a press is held.
+TEST(CursorEmulation, HeldButtonIsReleasedWhenTheStrokeIsCutShort)
+{
+    struct Case {
+        const char* name;
+        std::function<void(test::FakeTablet&, std::unique_ptr<TabletSession>&)> cut;
+    } const cases[] = {
+        { "tablet closed on unplug", [](test::FakeTablet& t, auto&) { t.link->CloseTabletDevice(); } },
+        { "session stopped", [](test::FakeTablet&, auto& s) { s->Stop(); } },
+        { "emulation switched off", [](test::FakeTablet& t, auto&) { t.link->SetCursorEmulation(false); } },
+        { "exit",
+            [](test::FakeTablet& t, auto& s) {
+                s.reset();
+                t.link.reset();
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto injector = std::make_shared<RecordingInjector>();
+        {
+            test::FakeTablet tablet;
+            tablet.device->strings[100] = { 0x70, 0xC6, 0x10, 0x77, 0, 0, 0xFF, 0x1F };
+            auto session = std::make_unique<TabletSession>(tablet.link);
+            ASSERT_EQ(session->Start(), 0);
+            tablet.link->SetPointerInjector(injector);
+            tablet.link->SetScreenMetrics(std::make_shared<FixedScreen>());
+            tablet.link->SetCursorEmulation(true);
+            for (auto report : { test::PenReport(0xA0, 100, 100), test::PenReport(0xA1, 100, 100, 100) })
+                tablet.link->Decoder().Decode(report);
+            ASSERT_EQ(injector->Inputs().back().flags, PointerInput::LeftDown);
+
+            c.cut(tablet, session);
+            const auto inputs = injector->Inputs();
+            ASSERT_EQ(inputs.size(), 3u);
+            EXPECT_EQ(inputs.back().flags, PointerInput::LeftUp);
+        }
+        EXPECT_EQ(injector->Inputs().size(), 3u) << "released once only";
+    }
+
+    // Without a held press, nothing is injected.
+    auto injector = std::make_shared<RecordingInjector>();
+    test::FakeTablet tablet;
+    tablet.link->SetPointerInjector(injector);
+    tablet.link->SetScreenMetrics(std::make_shared<FixedScreen>());
+    tablet.link->SetCursorEmulation(true);
+    tablet.link->SetCursorEmulation(false);
+    tablet.link->CloseTabletDevice();
+    EXPECT_TRUE(injector->Inputs().empty());
 }
 
 } // namespace

@@ -14,7 +14,8 @@ struct Wired {
     UniqueFd peer;
     std::unique_ptr<HidrawDevice> device;
 
-    explicit Wired(bool numberedReports = true, std::shared_ptr<UsbStringReader> strings = nullptr)
+    explicit Wired(bool numberedReports = true, std::shared_ptr<UsbStringReader> strings = nullptr,
+        std::shared_ptr<HidrawNodeAccess> nodes = nullptr)
     {
         auto [ours, theirs] = test::SeqpacketPair();
         peer = std::move(theirs);
@@ -24,6 +25,7 @@ struct Wired {
         setup.numberedReports = numberedReports;
         setup.strings = std::move(strings);
         setup.usbDevice = UsbDeviceAddress { 1, 5 };
+        setup.nodes = std::move(nodes);
         device = std::make_unique<HidrawDevice>(std::move(setup));
     }
     void Send(std::vector<std::uint8_t> report) const
@@ -120,6 +122,38 @@ TEST(HidrawDevice, WritesWholeReportsAndBoundsAWriteThatCannotComplete)
     for (int i = 0; i < 100000 && last == IoStatus::Ok; ++i)
         last = w.device->Write(report, 20);
     EXPECT_EQ(last, IoStatus::TimedOut);
+}
+
+// poll() calls a hidraw node writable while write() can block for the USB
+// timeout: the bound must hold anyway, and reading must go on meanwhile.
+TEST(HidrawDevice, AStuckWriteEndsAtItsBoundWhileReadingGoesOn)
+{
+    auto nodes = std::make_shared<test::SocketNodes>();
+    Wired w(true, nullptr, nodes);
+    nodes->StallWrites(true);
+    const std::vector<std::uint8_t> first(16, 1), second(16, 2);
+    auto stuck = std::async(std::launch::async, [&] { return w.device->Write(first, 300); });
+    ASSERT_TRUE(nodes->WaitForStuckWrite());
+
+    std::vector<std::uint8_t> buffer(16);
+    w.Send(std::vector<std::uint8_t>(16, 7));
+    EXPECT_EQ(w.device->Read(buffer, kLongBound).status, IoStatus::Ok);
+    EXPECT_EQ(buffer[0], 7);
+    EXPECT_EQ(stuck.get(), IoStatus::TimedOut);
+
+    // The next write waits for the stuck one within its own bound; a cancel ends that wait.
+    EXPECT_EQ(w.device->Write(second, 30), IoStatus::TimedOut);
+    auto waiting = std::async(std::launch::async, [&] { return w.device->Write(second, kLongBound); });
+    EXPECT_EQ(StopWhilePending<IoStatus>(waiting, [&] { w.device->CancelIo(); }), IoStatus::Cancelled);
+
+    // Once the kernel lets go, the stuck report is delivered and writing goes on.
+    nodes->StallWrites(false);
+    EXPECT_EQ(w.device->Write(second, kLongBound), IoStatus::Ok);
+    std::vector<std::uint8_t> got(64);
+    ASSERT_EQ(::read(w.peer.Get(), got.data(), got.size()), 16);
+    EXPECT_EQ(got[0], 1);
+    ASSERT_EQ(::read(w.peer.Get(), got.data(), got.size()), 16);
+    EXPECT_EQ(got[0], 2);
 }
 
 TEST(HidrawDevice, IndexedStringsDropTheHeaderAndMissingOnesLeaveTheBufferAlone)

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <sstream>
 
 namespace tavik {
 namespace {
@@ -107,7 +108,7 @@ TEST(LinuxSessionEndToEnd, StartReadUnplugAndReplug)
     options.sysfsRoot = dir.Path();
     options.nodes = nodes;
     options.strings = strings;
-    options.ueventsFromKernelOnly = false;
+    options.checkUeventSender = false;
     options.openUeventSocket = [&] {
         auto [reader, writer] = test::SeqpacketPair();
         std::lock_guard lock(ueventMutex);
@@ -185,6 +186,59 @@ TEST(LinuxSessionEndToEnd, StartReadUnplugAndReplug)
     watcher.Shutdown();
     session.Stop();
     g_observed = nullptr;
+}
+
+// Without udevd the kernel announces a node before udev made it the operator's:
+// the first opens fail, and the session must still end up open, saying nothing
+// about permissions. When the node never clears up, the permission line comes.
+TEST(LinuxSessionEndToEnd, ArrivingNodeOpensOnceUdevGrantsAccess)
+{
+    for (const bool clearsUp : { true, false }) {
+        test::TempDir dir;
+        test::FakeSysfs sysfs(dir.Path());
+        sysfs.AddUsbDevice("2", "6c1e", "0001", "0100", 5);
+        const std::string devpath = sysfs.AddUsbHidraw("2", 2, "0003:6C1E:0001.0003", kVendorNode);
+        auto nodes = std::make_shared<test::SocketNodes>();
+        test::SocketNodes::Node node { { 0x6C1E, 0x0001, 0 }, test::TabletDescriptor(), EACCES };
+        nodes->SetNode(kVendorNode, node);
+
+        auto [ueventReader, ueventWriter] = test::SeqpacketPair();
+        std::ostringstream diagnostics;
+        LinuxHidPlatformOptions options;
+        options.sysfsRoot = dir.Path();
+        options.nodes = nodes;
+        options.strings = std::make_shared<test::TableStrings>();
+        options.checkUeventSender = false;
+        options.arrivalOpenPatience = std::chrono::milliseconds(clearsUp ? 20000 : 300);
+        options.arrivalOpenInterval = std::chrono::milliseconds(10);
+        options.openUeventSocket = [&reader = ueventReader] { return std::move(reader); };
+        options.diagnostics = &diagnostics;
+
+        Observed observed;
+        g_observed = &observed;
+        auto link = TabletLink::Create(std::make_shared<LinuxHidPlatform>(options));
+        TabletSession session(link);
+        observed.session = &session;
+        HotPlugWatcher watcher(link);
+        ASSERT_TRUE(watcher.Start());
+        link->RegisterConnectionListener(OnConnection);
+
+        const std::string add = test::Uevent("add", devpath, "hidraw");
+        ASSERT_EQ(::write(ueventWriter.Get(), add.data(), add.size()), static_cast<ssize_t>(add.size()));
+        if (clearsUp) {
+            ASSERT_TRUE(nodes->WaitForOpenAttempts(kVendorNode, 3));
+            node.openError = 0;
+            nodes->SetNode(kVendorNode, node);
+        }
+        ASSERT_TRUE(observed.WaitFor([&] { return observed.startResults.size() == 1; }));
+        EXPECT_EQ(link->IsTabletOpen(), clearsUp);
+        EXPECT_EQ(observed.startResults[0] == 0, clearsUp);
+        EXPECT_EQ(diagnostics.str().find("no permission") != std::string::npos, !clearsUp) << diagnostics.str();
+
+        watcher.Shutdown();
+        session.Stop();
+        g_observed = nullptr;
+    }
 }
 
 } // namespace

@@ -5,10 +5,13 @@
 #include "HidrawNodeAccess.h"
 #include "UsbStringReader.h"
 
+#include <arpa/inet.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -105,6 +108,19 @@ inline std::string Uevent(const std::string& action, const std::string& devpath,
     return m;
 }
 
+// The same event as udevd broadcasts it once its rules ran: udev's header, then
+// the properties.
+inline std::string UdevEvent(const std::string& action, const std::string& devpath, const std::string& subsystem)
+{
+    const std::string kernel = Uevent(action, devpath, subsystem);
+    const std::string properties = kernel.substr(kernel.find('\0') + 1);
+    const std::uint32_t fields[]
+        = { htonl(0xfeedcafe), 40, 40, static_cast<std::uint32_t>(properties.size()), 0, 0, 0, 0 };
+    std::string m("libudev\0", 8);
+    m.append(reinterpret_cast<const char*>(fields), sizeof fields);
+    return m + properties;
+}
+
 inline std::pair<UniqueFd, UniqueFd> SeqpacketPair()
 {
     int fds[2] = { -1, -1 };
@@ -138,9 +154,17 @@ public:
         peers_[node].Reset();
     }
 
+    int OpenAttempts(unsigned node)
+    {
+        std::lock_guard lock(mutex_);
+        return attempts_[node];
+    }
+
     UniqueFd OpenNode(unsigned node, int& error) override
     {
         std::lock_guard lock(mutex_);
+        ++attempts_[node];
+        changed_.notify_all();
         auto it = nodes_.find(node);
         if (it == nodes_.end() || it->second.openError) {
             error = it == nodes_.end() ? ENOENT : it->second.openError;
@@ -165,11 +189,46 @@ public:
         return true;
     }
 
+    // While stalled, a write blocks as a hidraw write does in a USB timeout.
+    void StallWrites(bool stalled)
+    {
+        std::lock_guard lock(mutex_);
+        stalled_ = stalled;
+        changed_.notify_all();
+    }
+    // Waits until the node was asked to open `count` times; false if it never is.
+    bool WaitForOpenAttempts(unsigned node, int count)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return attempts_[node] >= count; });
+    }
+    // Waits until a write is stuck in the stall; false if none comes.
+    bool WaitForStuckWrite()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return stuckWrites_ > 0; });
+    }
+    long WriteReport(int fd, std::span<const std::uint8_t> report) override
+    {
+        {
+            std::unique_lock lock(mutex_);
+            ++stuckWrites_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return !stalled_; });
+            --stuckWrites_;
+        }
+        return static_cast<long>(::write(fd, report.data(), report.size()));
+    }
+
 private:
     std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stalled_ = false;
+    int stuckWrites_ = 0;
     std::map<unsigned, Node> nodes_;
     std::map<int, unsigned> byFd_;
     std::map<unsigned, UniqueFd> peers_;
+    std::map<unsigned, int> attempts_;
 };
 
 // String descriptors from a table, keyed by index; a missing index does not answer.

@@ -6,6 +6,8 @@
 
 #include <future>
 
+#include <linux/netlink.h>
+
 namespace tavik {
 namespace {
 
@@ -24,6 +26,11 @@ TEST(UeventParser, BuildsTheInterfacePathFromTheDevicePathAlone)
     std::string udevDaemon = "libudev";
     udevDaemon += '\0';
     udevDaemon += "ACTION=add";
+    const std::string udevAdd = test::UdevEvent("add", kTabletVendor, "hidraw");
+    std::string udevBadMagic = udevAdd;
+    udevBadMagic[8] = 0;
+    std::string udevPastEnd = udevAdd;
+    udevPastEnd[23] = static_cast<char>(0x7F); // properties reach beyond the message
     const std::vector<Case> cases = {
         { test::Uevent("add", kTabletVendor, "hidraw"), HotPlugChange::Arrival,
             "/dev/hidraw3#vid_6c1e&pid_0001&mi_02" },
@@ -42,7 +49,14 @@ TEST(UeventParser, BuildsTheInterfacePathFromTheDevicePathAlone)
         { test::Uevent("add", "/devices/virtual/hidraw/hidraw3", "hidraw"), std::nullopt, "" },
         { test::Uevent("add", "/devices/x/0003:6C1E:0001/hidraw/hidraw3", "hidraw"), std::nullopt, "" },
         { test::Uevent("add", "/devices/x/0003:6C1E:0001.0005/hidraw/hidraw99999999999", "hidraw"), std::nullopt, "" },
+        // udev's processed events.
+        { udevAdd, HotPlugChange::Arrival, "/dev/hidraw3#vid_6c1e&pid_0001&mi_02" },
+        { test::UdevEvent("remove", kTabletVendor, "hidraw"), HotPlugChange::Removal,
+            "/dev/hidraw3#vid_6c1e&pid_0001&mi_02" },
         { udevDaemon, std::nullopt, "" },
+        { udevBadMagic, std::nullopt, "" },
+        { udevPastEnd, std::nullopt, "" },
+        { udevAdd.substr(0, 30), std::nullopt, "" },
         { "", std::nullopt, "" },
         { std::string(1, '\0'), std::nullopt, "" },
     };
@@ -54,6 +68,23 @@ TEST(UeventParser, BuildsTheInterfacePathFromTheDevicePathAlone)
             EXPECT_EQ(notice->path, c.path);
             EXPECT_TRUE(notice->hidInterface);
         }
+    }
+}
+
+// udev's events when its control socket shows that udevd runs, the kernel's otherwise.
+TEST(UeventMonitor, ListensToUdevWhenItRunsAndToTheKernelOtherwise)
+{
+    test::TempDir run;
+    for (const bool udevRuns : { false, true }) {
+        if (udevRuns)
+            test::WriteText(run.Path() / "udev/control", "");
+        const UniqueFd fd = OpenUeventSocket(run.Path());
+        if (!fd.Valid())
+            GTEST_SKIP() << "no NETLINK_KOBJECT_UEVENT socket here";
+        sockaddr_nl address {};
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
+        EXPECT_EQ(address.nl_groups, udevRuns ? 2u : 1u);
     }
 }
 

@@ -99,22 +99,29 @@ TEST_F(CaptureActionsTest, OpenOrWriteFailureIsNeverReportedAsSaved)
     const std::string saveError = "Error! Please make sure the path exists and has write permission.";
     const std::string selectedError = "打开文件失败！请检查路径是否存在或当前用户是否具有权限";
     // A missing folder and a file without write permission fail to open; a full
-    // disk fails when the lines are written.
-    std::vector<std::string> paths { PathIn("missing/rows.txt"), std::string("/dev/full") };
+    // disk fails when the lines are written, which a continuous capture says.
+    struct Case {
+        std::string path;
+        bool failsOnWrite;
+    };
+    std::vector<Case> cases { { PathIn("missing/rows.txt"), false }, { "/dev/full", true } };
     if (const std::string readOnly = ReadOnlyPath(dir.path()); !readOnly.empty())
-        paths.push_back(readOnly);
-    for (const std::string& path : paths) {
-        chosenPath = path;
+        cases.push_back({ readOnly, false });
+    for (const Case& c : cases) {
+        chosenPath = c.path;
         messages.clear();
         Click(Dlg::IDC_SAVE_TO_FILE);
         Click(Dlg::IDC_SAVE_SELECTED);
-        EXPECT_EQ(messages, (std::vector<std::string> { saveError, selectedError })) << path;
+        EXPECT_EQ(messages, (std::vector<std::string> { saveError, selectedError })) << c.path;
 
-        Click(Dlg::IDC_FILE_OUTPUT); // the capture stays idle without a message
-        EXPECT_FALSE(dlg->IsCapturing()) << path;
+        Click(Dlg::IDC_FILE_OUTPUT);
+        EXPECT_FALSE(dlg->IsCapturing()) << c.path;
         EXPECT_FALSE(Button(Dlg::IDC_FILE_OUTPUT)->isChecked());
         EXPECT_TRUE(Button(Dlg::IDC_COLUMN_NO)->isEnabled());
-        EXPECT_EQ(messages.size(), 2u);
+        ASSERT_EQ(messages.size(), c.failsOnWrite ? 3u : 2u) << c.path;
+        if (c.failsOnWrite) {
+            EXPECT_NE(messages[2].find("could not be written"), std::string::npos) << messages[2];
+        }
     }
 }
 
@@ -182,7 +189,9 @@ TEST_F(CaptureActionsTest, ContinuousCaptureWritesEveryRowUntilUntickedOrClosed)
     EXPECT_EQ(ReadFile(chosenPath), "No,Time,OriginData\r\n");
 }
 
-TEST_F(CaptureActionsTest, CaptureThatCannotWriteReturnsToIdle)
+// A failed write ends the capture with a message, and the file ends at the
+// last whole row instead of in a torn one.
+TEST_F(CaptureActionsTest, CaptureThatCannotWriteStopsSaysSoAndKeepsWholeRows)
 {
     chosenPath = PathIn("limited.txt");
     Click(Dlg::IDC_FILE_OUTPUT);
@@ -193,7 +202,7 @@ TEST_F(CaptureActionsTest, CaptureThatCannotWriteReturnsToIdle)
     rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit limited = old;
-    limited.rlim_cur = kTextHeader.size() + kTextRow1.size();
+    limited.rlim_cur = kTextHeader.size() + kTextRow1.size() + 10; // room for part of a second row
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     Row({ 0x08, 0x80 });
     const bool stillCapturingAfterFirst = dlg->IsCapturing();
@@ -206,7 +215,9 @@ TEST_F(CaptureActionsTest, CaptureThatCannotWriteReturnsToIdle)
     EXPECT_FALSE(Button(Dlg::IDC_FILE_OUTPUT)->isChecked());
     EXPECT_TRUE(Button(Dlg::IDC_COLUMN_NO)->isEnabled());
     EXPECT_EQ(ReadFile(chosenPath), kTextHeader + kTextRow1);
-    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("could not be written"), std::string::npos);
+    EXPECT_NE(messages[0].find("ends with the last complete row"), std::string::npos);
 }
 
 } // namespace

@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavik {
 namespace {
@@ -118,8 +124,6 @@ TEST(LanguageFile, MalformedAndHostileFilesLoadNothing)
         "just text", // no root element
         "<!-- only a comment -->", // no root element
         "<r><MainDlg><title>x</MainDlg></r>", // mismatched tags
-        "<r><MainDlg><title>\xC3\x28</title></MainDlg></r>", // invalid UTF-8
-        "<r><MainDlg><title>\xED\xA0\x80</title></MainDlg></r>", // encoded surrogate
         deep, // deep nesting
         laughs, // entity expansion
         "<r>" + std::string(LanguageFile::kMaxFileBytes, ' ') + "</r>", // too large
@@ -139,6 +143,56 @@ TEST(LanguageFile, OutOfRangeCharacterReference)
     ASSERT_TRUE(lang.LoadLanguageText("<r><S><a>&#x8888888888;</a><b>ok</b></S></r>"));
     EXPECT_EQ(Lookup(lang, "S", "a"), "");
     EXPECT_EQ(Lookup(lang, "S", "b"), "ok");
+}
+
+// An ill-formed sequence shows as U+FFFD in its own text; the rest of the file
+// is used as it stands.
+TEST(LanguageFile, IllFormedUtf8BecomesReplacementCharacter)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string text;
+        std::string expected;
+    } const cases[] = {
+        { "a\xC3\x28", "a" + fffd + "(" }, // lead byte without its continuation
+        { "\xED\xA0\x80", fffd }, // encoded surrogate: one sequence
+        { "\xFF\xFEx", fffd + fffd + "x" }, // bytes that never lead
+        { "\xC0\xAF", fffd }, // overlong
+        { "\xE4\xBD", fffd }, // cut short at the end of the text
+        { "\xF4\x90\x80\x80", fffd }, // above U+10FFFF
+    };
+    for (const Case& c : cases) {
+        LanguageFile lang;
+        ASSERT_TRUE(lang.LoadLanguageText("<r><S><a>" + c.text + "</a><b>\xE8\xAF\xAD ok</b></S></r>")) << c.expected;
+        EXPECT_EQ(Lookup(lang, "S", "a"), c.expected);
+        EXPECT_EQ(Lookup(lang, "S", "b"), "\xE8\xAF\xAD ok");
+    }
+}
+
+// Only a regular file is read: a FIFO under the file's name must not hold the
+// caller, a directory or device loads nothing.
+TEST(LanguageFile, ReadsRegularFilesOnly)
+{
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath("lang_default.xml").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto load = std::async(std::launch::async, [&] {
+        LanguageFile lang;
+        return lang.LoadLanguageFile(fifo);
+    });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "loading a FIFO blocks";
+        // Release the blocked open so the thread can end.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        load.wait();
+        ::close(writer);
+    }
+    EXPECT_FALSE(load.get());
+
+    for (const std::string& path : { dir.path().toStdString(), std::string("/dev/zero") }) {
+        LanguageFile lang;
+        EXPECT_FALSE(lang.LoadLanguageFile(path)) << path;
+    }
 }
 
 TEST(LanguageFile, LoadsFromAFileAndRejectsAHugeOne)

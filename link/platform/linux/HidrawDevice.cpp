@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::uint16_t kLanguageEnglishUs = 0x0409;
 constexpr std::uint8_t kStringDescriptorType = 3;
-constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
 
 IoWaiter::Clock::time_point DeadlineAfter(int timeoutMs)
 {
@@ -35,6 +34,7 @@ IoStatus StatusOf(IoWaiter::Result r)
 
 HidrawDevice::HidrawDevice(HidrawDeviceSetup setup)
     : setup_(std::move(setup))
+    , writer_(setup_.fd.Get(), setup_.nodes)
 {
 }
 
@@ -84,21 +84,9 @@ IoStatus HidrawDevice::Write(std::span<const std::uint8_t> report, int timeoutMs
 {
     if (!waiter_.Valid() || report.empty())
         return IoStatus::Failed;
-    const auto deadline = DeadlineAfter(timeoutMs);
-    for (;;) {
-        short revents = 0;
-        const auto waited = waiter_.Wait(setup_.fd.Get(), POLLOUT, deadline, revents);
-        if (waited != IoWaiter::Result::Ready)
-            return StatusOf(waited);
-        if ((revents & kGone) || !(revents & POLLOUT))
-            return IoStatus::Failed;
-        const ssize_t n = ::write(setup_.fd.Get(), report.data(), report.size());
-        if (n == static_cast<ssize_t>(report.size()))
-            return IoStatus::Ok;
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
-        return IoStatus::Failed;
-    }
+    if (waiter_.Interrupted())
+        return IoStatus::Cancelled;
+    return writer_.Write(report, waiter_, DeadlineAfter(timeoutMs));
 }
 
 void HidrawDevice::CancelIo()

@@ -1,9 +1,11 @@
 #pragma once
-// One open hidraw node. Reads and writes wait in poll() with their bound, and
-// CancelIo/Interrupt end those waits at once through an eventfd.
+// One open hidraw node. Reads wait in poll() with their bound; writes are made
+// by a writer thread and waited for with theirs. CancelIo/Interrupt end those
+// waits at once through an eventfd.
 
 #include "HidrawNodeAccess.h"
 #include "IoWaiter.h"
+#include "ReportWriter.h"
 #include "UniqueFd.h"
 #include "UsbStringReader.h"
 #include "link/platform/HidPlatform.h"
@@ -21,6 +23,7 @@ struct HidrawDeviceSetup {
     bool numberedReports = true;
     std::optional<UsbDeviceAddress> usbDevice;
     std::shared_ptr<UsbStringReader> strings;
+    std::shared_ptr<HidrawNodeAccess> nodes; // makes the writes; null writes fd directly
     std::vector<std::uint8_t> descriptor;
     HidDeviceNames names;
 };
@@ -42,6 +45,7 @@ public:
 private:
     HidrawDeviceSetup setup_;
     IoWaiter waiter_;
+    ReportWriter writer_; // last: ends before the descriptor closes
 };
 
 } // namespace tavik

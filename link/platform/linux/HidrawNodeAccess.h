@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ public:
 
     // HIDIOCGRDESCSIZE + HIDIOCGRDESC.
     virtual bool ReportDescriptor(int fd, std::vector<std::uint8_t>& descriptor) = 0;
+
+    // write(2) of one output report; on hidraw it may block for the USB timeout.
+    virtual long WriteReport(int fd, std::span<const std::uint8_t> report)
+    {
+        return static_cast<long>(::write(fd, report.data(), report.size()));
+    }
 
     // HIDIOCGRAWNAME + HIDIOCGRAWPHYS; false when the node cannot tell.
     virtual bool NameAndPhys(int /*fd*/, std::string& /*name*/, std::string& /*phys*/) { return false; }

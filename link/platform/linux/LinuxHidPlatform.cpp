@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string_view>
+#include <thread>
 
 namespace tavik {
 
@@ -21,18 +24,80 @@ bool IsTabletVendor(std::uint16_t vendorId)
     return vendorId == 0x6C1E || vendorId == 0x5543;
 }
 
+// Errors a node shows while udev is still creating it or setting its access.
+bool MayClearUp(int error)
+{
+    return error == EACCES || error == EPERM || error == ENOENT;
+}
+
+} // namespace
+
+class LinuxHidPlatform::Arrivals {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void Record(unsigned node)
+    {
+        std::lock_guard lock(mutex_);
+        arrived_[node] = Clock::now();
+    }
+    // When the node arrived, if it did within `window`; forgets older arrivals.
+    std::optional<Clock::time_point> Recent(unsigned node, Clock::duration window)
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = arrived_.find(node);
+        if (it == arrived_.end())
+            return std::nullopt;
+        if (Clock::now() - it->second > window) {
+            arrived_.erase(it);
+            return std::nullopt;
+        }
+        return it->second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<unsigned, Clock::time_point> arrived_;
+};
+
+namespace {
+
+// Notes each hidraw arrival before passing it on, so Open knows the node is new.
+class ArrivalNotingMonitor final : public HotPlugMonitor {
+public:
+    ArrivalNotingMonitor(std::unique_ptr<HotPlugMonitor> monitor, std::shared_ptr<LinuxHidPlatform::Arrivals> arrivals)
+        : monitor_(std::move(monitor))
+        , arrivals_(std::move(arrivals))
+    {
+    }
+    std::optional<HotPlugNotice> WaitNotice() override
+    {
+        auto notice = monitor_->WaitNotice();
+        if (notice && notice->change == HotPlugChange::Arrival)
+            if (const auto node = HidrawNodeOfPath(notice->path))
+                arrivals_->Record(*node);
+        return notice;
+    }
+    void Wake() override { monitor_->Wake(); }
+
+private:
+    std::unique_ptr<HotPlugMonitor> monitor_;
+    std::shared_ptr<LinuxHidPlatform::Arrivals> arrivals_;
+};
+
 } // namespace
 
 LinuxHidPlatform::LinuxHidPlatform(LinuxHidPlatformOptions options)
     : options_(std::move(options))
     , tree_(options_.sysfsRoot)
+    , arrivals_(std::make_shared<Arrivals>())
 {
     if (!options_.nodes)
         options_.nodes = std::make_shared<SystemHidrawNodeAccess>();
     if (!options_.strings)
         options_.strings = std::make_shared<LibusbStringReader>();
     if (!options_.openUeventSocket)
-        options_.openUeventSocket = OpenKernelUeventSocket;
+        options_.openUeventSocket = [] { return OpenUeventSocket(); };
     if (!options_.diagnostics)
         options_.diagnostics = &std::cerr;
 }
@@ -55,7 +120,7 @@ std::unique_ptr<HidDevice> LinuxHidPlatform::Open(const std::string& path)
 
     int error = 0;
     HidrawDeviceSetup setup;
-    setup.fd = options_.nodes->OpenNode(*node, error);
+    setup.fd = OpenNode(*node, error);
     if (!setup.fd.Valid()) {
         if ((error == EACCES || error == EPERM) && pathVendor && IsTabletVendor(*pathVendor))
             ReportNoPermission(*node, error);
@@ -89,7 +154,26 @@ std::unique_ptr<HidDevice> LinuxHidPlatform::Open(const std::string& path)
         setup.usbDevice = entry->usbDevice;
     }
     setup.strings = options_.strings;
+    setup.nodes = options_.nodes;
     return std::make_unique<HidrawDevice>(std::move(setup));
+}
+
+UniqueFd LinuxHidPlatform::OpenNode(unsigned node, int& error)
+{
+    UniqueFd fd = options_.nodes->OpenNode(node, error);
+    if (fd.Valid() || !MayClearUp(error))
+        return fd;
+    // Without udevd the arrival is announced before udev's rules ran: the node
+    // may be missing or root's alone for a moment. Keep trying for a while.
+    const auto arrived = arrivals_->Recent(node, options_.arrivalOpenPatience);
+    if (!arrived)
+        return fd;
+    const auto giveUp = *arrived + options_.arrivalOpenPatience;
+    while (!fd.Valid() && MayClearUp(error) && Arrivals::Clock::now() < giveUp) {
+        std::this_thread::sleep_for(options_.arrivalOpenInterval);
+        fd = options_.nodes->OpenNode(node, error);
+    }
+    return fd;
 }
 
 std::unique_ptr<HotPlugMonitor> LinuxHidPlatform::OpenHotPlugMonitor()
@@ -98,12 +182,13 @@ std::unique_ptr<HotPlugMonitor> LinuxHidPlatform::OpenHotPlugMonitor()
     if (!socket.Valid()) {
         std::lock_guard lock(mutex_);
         if (!hotPlugReported_)
-            *options_.diagnostics << "tavik: cannot listen for kernel device events; "
+            *options_.diagnostics << "tavik: cannot listen for device events; "
                                      "plugging the tablet in or out needs a restart"
                                   << std::endl;
         hotPlugReported_ = true;
     }
-    return std::make_unique<UeventMonitor>(std::move(socket), options_.ueventsFromKernelOnly);
+    return std::make_unique<ArrivalNotingMonitor>(
+        std::make_unique<UeventMonitor>(std::move(socket), options_.checkUeventSender), arrivals_);
 }
 
 void LinuxHidPlatform::ReportNoPermission(unsigned node, int error)

@@ -9,6 +9,7 @@
 #include "UsbStringReader.h"
 #include "link/platform/HidPlatform.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -25,8 +26,12 @@ struct LinuxHidPlatformOptions {
     std::filesystem::path sysfsRoot = "/sys";
     std::shared_ptr<HidrawNodeAccess> nodes; // default: the real /dev nodes
     std::shared_ptr<UsbStringReader> strings; // default: libusb on /dev/bus/usb
-    std::function<UniqueFd()> openUeventSocket; // default: the kernel's uevent broadcast
-    bool ueventsFromKernelOnly = true; // drop datagrams the kernel did not send
+    std::function<UniqueFd()> openUeventSocket; // default: udev's events when udevd runs, else the kernel's
+    bool checkUeventSender = true; // drop events from anyone but the kernel or udevd
+    // How long an arriving node may stay unopenable (udev not yet done with it)
+    // before Open gives up, and how often it tries meanwhile.
+    std::chrono::milliseconds arrivalOpenPatience { 2000 };
+    std::chrono::milliseconds arrivalOpenInterval { 50 };
     std::ostream* diagnostics = nullptr; // default: std::cerr
 };
 
@@ -38,13 +43,18 @@ public:
     std::unique_ptr<HidDevice> Open(const std::string& path) override;
     std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() override;
 
+    // Nodes announced as arriving, with when; shared with the hot-plug monitors.
+    class Arrivals;
+
 private:
+    UniqueFd OpenNode(unsigned node, int& error);
     void ReportNoPermission(unsigned node, int error);
 
     LinuxHidPlatformOptions options_;
     SysfsHidrawTree tree_;
     std::mutex mutex_;
     std::set<unsigned> permissionReported_; // nodes already named on stderr
+    std::shared_ptr<Arrivals> arrivals_;
     bool hotPlugReported_ = false;
 };
 

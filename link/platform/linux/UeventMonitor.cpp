@@ -9,17 +9,54 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <optional>
 
 namespace tavik {
 
 namespace {
+
 constexpr unsigned kKernelUeventGroup = 1;
+constexpr unsigned kUdevUeventGroup = 2;
+
+UniqueFd OpenUeventGroup(unsigned group)
+{
+    UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT));
+    if (!fd.Valid())
+        return {};
+    // A burst of devices (a hub plugged in) must not overrun the queue.
+    const int size = 1 << 20;
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    // The sender's credentials tell udevd's messages from anybody else's.
+    const int on = 1;
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+    sockaddr_nl address {};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = group;
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0)
+        return {};
+    return fd;
 }
 
-UeventMonitor::UeventMonitor(UniqueFd socket, bool kernelOnly)
+// The user id the message came with, when the socket passes credentials.
+std::optional<uid_t> SenderUid(msghdr& msg)
+{
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+            ucred credentials {};
+            std::memcpy(&credentials, CMSG_DATA(c), sizeof credentials);
+            return credentials.uid;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+UeventMonitor::UeventMonitor(UniqueFd socket, bool checkSender)
     : socket_(std::move(socket))
     , wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-    , kernelOnly_(kernelOnly)
+    , checkSender_(checkSender)
 {
     socketDead_ = !socket_.Valid();
 }
@@ -52,6 +89,9 @@ std::optional<HotPlugNotice> UeventMonitor::WaitNotice()
         msg.msg_namelen = sizeof sender;
         msg.msg_iov = &iov;
         msg.msg_iovlen = 1;
+        alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(ucred))> control {};
+        msg.msg_control = control.data();
+        msg.msg_controllen = control.size();
         const ssize_t n = ::recvmsg(socket_.Get(), &msg, MSG_DONTWAIT);
         if (n < 0) {
             // ENOBUFS: the kernel dropped messages on overrun; keep listening.
@@ -65,9 +105,18 @@ std::optional<HotPlugNotice> UeventMonitor::WaitNotice()
         }
         if (msg.msg_flags & MSG_TRUNC)
             continue;
-        if (kernelOnly_ && (msg.msg_namelen != sizeof sender || sender.nl_pid != 0))
-            continue;
-        if (auto notice = ParseUevent({ buffer.data(), static_cast<std::size_t>(n) }))
+        const std::span<const char> message(buffer.data(), static_cast<std::size_t>(n));
+        if (checkSender_) {
+            if (msg.msg_namelen != sizeof sender)
+                continue;
+            // Only the kernel sends kernel events; udev's come from udevd, which runs as root.
+            const bool fromUdev = IsUdevMessage(message);
+            if (!fromUdev && sender.nl_pid != 0)
+                continue;
+            if (fromUdev && (sender.nl_pid == 0 || SenderUid(msg) != uid_t { 0 }))
+                continue;
+        }
+        if (auto notice = ParseUevent(message))
             return notice;
     }
 }
@@ -80,18 +129,21 @@ void UeventMonitor::Wake()
 
 UniqueFd OpenKernelUeventSocket()
 {
-    UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT));
-    if (!fd.Valid())
-        return {};
-    // A burst of devices (a hub plugged in) must not overrun the queue.
-    const int size = 1 << 20;
-    ::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    sockaddr_nl address {};
-    address.nl_family = AF_NETLINK;
-    address.nl_groups = kKernelUeventGroup;
-    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0)
-        return {};
-    return fd;
+    return OpenUeventGroup(kKernelUeventGroup);
+}
+
+UniqueFd OpenUdevUeventSocket()
+{
+    return OpenUeventGroup(kUdevUeventGroup);
+}
+
+UniqueFd OpenUeventSocket(const std::filesystem::path& runRoot)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(runRoot / "udev/control", ec))
+        if (UniqueFd fd = OpenUdevUeventSocket(); fd.Valid())
+            return fd;
+    return OpenKernelUeventSocket();
 }
 
 } // namespace tavik

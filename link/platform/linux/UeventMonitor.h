@@ -1,16 +1,22 @@
 #pragma once
-// A hot-plug monitor reading kernel uevents from a socket: a NETLINK_KOBJECT_UEVENT
-// socket in the program (no udev daemon needed), one end of a socket pair in tests.
+// A hot-plug monitor reading uevents from a socket: a NETLINK_KOBJECT_UEVENT
+// socket in the program, one end of a socket pair in tests. When udevd runs, the
+// socket listens to udev's processed events, which arrive only after the rules
+// (the node's permissions among them) were applied; without udevd it listens to
+// the kernel's own events.
 
 #include "UniqueFd.h"
 #include "link/platform/HidPlatform.h"
+
+#include <filesystem>
 
 namespace tavik {
 
 class UeventMonitor final : public HotPlugMonitor {
 public:
-    // With `kernelOnly`, datagrams not sent by the kernel are dropped.
-    UeventMonitor(UniqueFd socket, bool kernelOnly);
+    // With `checkSender`, a kernel event not sent by the kernel and a udev event
+    // not sent by a root process are dropped.
+    UeventMonitor(UniqueFd socket, bool checkSender);
 
     std::optional<HotPlugNotice> WaitNotice() override;
     void Wake() override;
@@ -18,11 +24,15 @@ public:
 private:
     UniqueFd socket_;
     UniqueFd wake_;
-    bool kernelOnly_;
+    bool checkSender_;
     bool socketDead_ = false;
 };
 
 // The kernel's uevent broadcast, or an invalid descriptor when it cannot be had.
 UniqueFd OpenKernelUeventSocket();
+// udev's broadcast of processed events, or an invalid descriptor.
+UniqueFd OpenUdevUeventSocket();
+// udev's events when udevd runs (its control socket exists under `runRoot`), else the kernel's.
+UniqueFd OpenUeventSocket(const std::filesystem::path& runRoot = "/run");
 
 } // namespace tavik

@@ -11,7 +11,11 @@
 
 namespace tavik {
 
-// nullopt for anything but a well-formed hidraw add or remove. Reads only `message`.
+// nullopt for anything but a well-formed hidraw add or remove, in the kernel's
+// form or udev's (a "libudev" header before the same properties). Reads only `message`.
 std::optional<HotPlugNotice> ParseUevent(std::span<const char> message);
+
+// Whether the message carries udev's header.
+bool IsUdevMessage(std::span<const char> message);
 
 } // namespace tavik

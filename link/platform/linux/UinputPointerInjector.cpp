@@ -1,5 +1,6 @@
 #include "UinputPointerInjector.h"
 
+#include "DesktopMapping.h"
 #include "UniqueFd.h"
 
 #include <fcntl.h>
@@ -63,10 +64,19 @@ UinputPointerInjector::~UinputPointerInjector()
 
 void UinputPointerInjector::Inject(const PointerInput& input)
 {
+    InjectOnDesktop(input, {});
+}
+
+void UinputPointerInjector::InjectOnDesktop(const PointerInput& input, const ScreenLayout& layout)
+{
     std::lock_guard lock(mutex_);
     if ((input.flags & PointerInput::Move) && (input.flags & PointerInput::Absolute)) {
-        libevdev_uinput_write_event(uinput_, EV_ABS, ABS_X, std::clamp(input.dx, 0, kAbsoluteMax));
-        libevdev_uinput_write_event(uinput_, EV_ABS, ABS_Y, std::clamp(input.dy, 0, kAbsoluteMax));
+        // The absolute axes span the whole desktop; the position belongs on the primary screen.
+        DesktopPixel axes { std::clamp(input.dx, 0, kAbsoluteMax), std::clamp(input.dy, 0, kAbsoluteMax) };
+        if (HasPrimary(layout))
+            axes = DesktopAxes(PrimaryToDesktopPixel(input.dx, input.dy, layout), layout.desktop);
+        libevdev_uinput_write_event(uinput_, EV_ABS, ABS_X, axes.x);
+        libevdev_uinput_write_event(uinput_, EV_ABS, ABS_Y, axes.y);
     }
     if (input.flags & PointerInput::LeftDown)
         libevdev_uinput_write_event(uinput_, EV_KEY, BTN_LEFT, 1);

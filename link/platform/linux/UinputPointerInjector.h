@@ -20,6 +20,7 @@ public:
     ~UinputPointerInjector() override;
 
     void Inject(const PointerInput& input) override;
+    void InjectOnDesktop(const PointerInput& input, const ScreenLayout& layout) override;
 
     // The event node of the virtual device (for tests).
     std::string DeviceNode() const;

@@ -1,5 +1,7 @@
 #include "XTestPointerInjector.h"
 
+#include "DesktopMapping.h"
+
 #include <algorithm>
 
 // Taken before the X headers, which define a macro named Absolute.
@@ -52,11 +54,20 @@ XTestPointerInjector::~XTestPointerInjector()
 
 void XTestPointerInjector::Inject(const PointerInput& input)
 {
+    InjectOnDesktop(input, {});
+}
+
+void XTestPointerInjector::InjectOnDesktop(const PointerInput& input, const ScreenLayout& layout)
+{
     std::lock_guard lock(mutex_);
     const int screen = DefaultScreen(display_);
-    if ((input.flags & kMove) && (input.flags & kAbsolute))
-        XTestFakeMotionEvent(display_, screen, ToPixel(input.dx, DisplayWidth(display_, screen)),
-            ToPixel(input.dy, DisplayHeight(display_, screen)), CurrentTime);
+    if ((input.flags & kMove) && (input.flags & kAbsolute)) {
+        // Root-window pixels cover every monitor; the position belongs on the primary one.
+        const DesktopPixel at = HasPrimary(layout) ? PrimaryToDesktopPixel(input.dx, input.dy, layout)
+                                                   : DesktopPixel { ToPixel(input.dx, DisplayWidth(display_, screen)),
+                                                         ToPixel(input.dy, DisplayHeight(display_, screen)) };
+        XTestFakeMotionEvent(display_, screen, at.x, at.y, CurrentTime);
+    }
     if (input.flags & kLeftDown)
         XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
     if (input.flags & kLeftUp)

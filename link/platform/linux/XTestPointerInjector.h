@@ -20,6 +20,7 @@ public:
     ~XTestPointerInjector() override;
 
     void Inject(const PointerInput& input) override;
+    void InjectOnDesktop(const PointerInput& input, const ScreenLayout& layout) override;
 
 private:
     explicit XTestPointerInjector(_XDisplay* display)
