@@ -61,7 +61,8 @@ TEST(QcEndToEnd, FaultyUnitsRecordedBySimulationFailNamingTheirItem)
     const std::string profile = dir / "profile.json";
     std::ofstream(profile) << profileText.str();
 
-    // Faster than the golden unit (which passes the rate check), so a second covers the script twice.
+    // Faster than the golden unit (which passes the rate check), so that the script plays to its end
+    // (a stall included) even when the program is slow to start.
     const struct {
         const char* faults;
         const char* item;
@@ -78,7 +79,7 @@ TEST(QcEndToEnd, FaultyUnitsRecordedBySimulationFailNamingTheirItem)
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const std::string n = std::to_string(i);
         recorders.push_back(StartTavik(
-            { "--simulate", "--sim-fault", cases[i].faults, "--record", dir / (n + ".hid"), "--seconds", "1" },
+            { "--simulate", "--sim-fault", cases[i].faults, "--record", dir / (n + ".hid"), "--seconds", "2" },
             dir / (n + ".log")));
         ASSERT_GT(recorders.back(), 0);
     }
