@@ -8,10 +8,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScreen>
 
 namespace tavik {
@@ -63,14 +65,16 @@ CTavikDlg::~CTavikDlg()
 
 bool CTavikDlg::OnInitDialog()
 {
-    // The about item stands where the platform offers a window menu: the
-    // window's context menu. Choosing it does nothing.
+    // The about item has no title-bar menu to stand in: the window manager owns
+    // that. It is the main window's own context menu (contextMenuEvent), which a
+    // right click on a panel never opens. Choosing it does nothing.
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     auto* about = new QAction(QString::fromUtf8(kAboutText), this);
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });
     addActions({ separator, about });
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    aboutMenu_ = new QMenu(this);
+    aboutMenu_->addActions(actions());
 
     setWindowIcon(icon_);
     setWindowTitle(QString::fromUtf8(kBuiltInTitle));
@@ -296,6 +300,19 @@ void CTavikDlg::keyPressEvent(QKeyEvent* e)
     default:
         QDialog::keyPressEvent(e);
     }
+}
+
+void CTavikDlg::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The panels keep their right button (the menu bar's items 3 and 4 use it):
+    // a popup opened on the press would take the release from them. The menu
+    // opens from the keyboard (menu key, Shift+F10) and on the window's own surface.
+    if (e->reason() == QContextMenuEvent::Mouse && childAt(e->pos()) != nullptr) {
+        e->ignore();
+        return;
+    }
+    aboutMenu_->popup(e->globalPos());
+    e->accept();
 }
 
 void CTavikDlg::resizeEvent(QResizeEvent* e)

@@ -21,6 +21,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QMenu>
 
 #include <atomic>
 #include <functional>
@@ -90,6 +91,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
@@ -127,6 +129,7 @@ private:
     std::atomic<int> closing_ { 0 };
     bool shutDown_ = false;
     QIcon icon_;
+    QMenu* aboutMenu_ = nullptr; // the window's context menu: the about item
     EventRouter router_;
 };
 

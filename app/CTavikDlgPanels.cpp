@@ -88,7 +88,9 @@ void CTavikDlg::ShowTimingWindow()
 QWidget* CTavikDlg::CreateDataWindow()
 {
     // Real-time data window (CRealTimeOutputDlg): owned by this window.
-    return new CRealTimeOutputDlg(link_->RawHook(), dialogs_, this);
+    auto* window = new CRealTimeOutputDlg(link_->RawHook(), dialogs_, this);
+    window->SetLinkDropCounter([link = link_] { return link->Queue().DroppedCount(); });
+    return window;
 }
 
 } // namespace tavik

@@ -1,11 +1,13 @@
 // Rows per second the real-time data window absorbs, with the list held at its
 // 2001-row cap and scrolled to every new row, and the list's memory at the cap.
 #include "CRealTimeOutputDlg.h"
-#include "RawReportEvent.h"
+#include "Messages.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <time.h>
 
 namespace {
 
@@ -77,6 +80,7 @@ void BM_RowsThroughHook(benchmark::State& state)
         });
         reader.join();
         QCoreApplication::sendPostedEvents(&dlg, tavik::UM_RAW_REPORT);
+        dlg.OnFrame();
         QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * kReports);
@@ -99,6 +103,7 @@ void BM_HookOnReaderThread(benchmark::State& state)
         if (++n % 4096 == 0) {
             state.PauseTiming();
             QCoreApplication::removePostedEvents(&dlg, tavik::UM_RAW_REPORT);
+            dlg.OnFrame(); // takes the batch, as the GUI thread's frame does
             state.ResumeTiming();
         }
     }
@@ -144,6 +149,89 @@ void BM_PacedAt8000PerSecond(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kReports);
 }
 BENCHMARK(BM_PacedAt8000PerSecond)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+double ThreadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The GUI thread's share of a core while a reader thread posts through the real
+// hook into the shown window at a steady rate (reports/s) for a few seconds,
+// the GUI thread running its event loop as the program does. Also checks that
+// every report became a row, in order (the 2001-row rule clears on the way), and
+// gives the reader's own CPU time per report.
+void BM_GuiCpuAtRate(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const int rate = static_cast<int>(state.range(0));
+    const int seconds = static_cast<int>(state.range(1));
+    const int reports = rate * seconds;
+    tavik::RawReportHookSlot slot;
+    CRealTimeOutputDlg dlg(slot, std::make_shared<tavik::QtUserDialogs>());
+    dlg.show();
+    QCoreApplication::processEvents();
+    // Rows in arrival order: each report carries its index in bytes 2 and 3.
+    int made = 0;
+    int outOfOrder = 0;
+    QObject::connect(&dlg.Model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            const std::string& data = dlg.Model().Row(row).data;
+            const int index
+                = std::stoi(data.substr(7, 2), nullptr, 16) | std::stoi(data.substr(10, 2), nullptr, 16) << 8;
+            if (index != (made & 0xFFFF))
+                ++outOfOrder;
+            ++made;
+        }
+    });
+    for (auto _ : state) {
+        made = 0;
+        outOfOrder = 0;
+        std::atomic<double> readerCpu { 0 };
+        std::atomic<bool> done { false };
+        const double cpuBefore = ThreadCpuSeconds();
+        const auto start = Clock::now();
+        std::thread reader([&] {
+            double cpu = 0;
+            // Reports in bursts of 8 (the reader's pace at 8,000/s is one read per 125 us).
+            const int burst = rate >= 1000 ? 8 : 1;
+            for (int i = 0; i < reports; i += burst) {
+                std::this_thread::sleep_until(start + std::chrono::microseconds(std::int64_t(i) * 1000000 / rate));
+                const double before = ThreadCpuSeconds();
+                for (int k = i; k < i + burst && k < reports; ++k) {
+                    const auto r = Report(k);
+                    slot.Call(r.data(), 12);
+                }
+                cpu += ThreadCpuSeconds() - before;
+            }
+            readerCpu = cpu;
+            done = true;
+        });
+        // The program's own event loop; a slow check ends it once every row is made.
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if ((done && made >= reports) || Clock::now() - start > std::chrono::seconds(seconds + 5))
+                loop.quit();
+        });
+        check.start(100);
+        loop.exec();
+        reader.join();
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        state.counters["gui_cpu_pct"] = 100.0 * (ThreadCpuSeconds() - cpuBefore) / wall;
+        state.counters["reader_us_per_report"] = 1e6 * readerCpu.load() / reports;
+        state.counters["lost"] = reports - made;
+        state.counters["out_of_order"] = outOfOrder;
+    }
+}
+BENCHMARK(BM_GuiCpuAtRate)
+    ->ArgNames({ "per_s", "s" })
+    ->Args({ 300, 10 })
+    ->Args({ 8000, 10 })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Heap held by the list at its cap of 2001 rows.
 void BM_ListMemoryAt2001Rows(benchmark::State& state)

@@ -146,7 +146,9 @@ void BM_LiveRate(benchmark::State& state)
 BENCHMARK(BM_LiveRate)
     ->Args({ 8000, 2 })
     ->Args({ 8000, 3 })
+    ->Args({ 8000, 4 })
     ->Args({ 300, 2 })
+    ->Args({ 300, 4 })
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

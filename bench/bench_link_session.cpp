@@ -52,14 +52,18 @@ double Percentile(std::vector<double> values, double p)
     return values[at];
 }
 
+// Latency from the platform read to the listener, over long enough a run for a
+// stable 99th percentile. Lost counts every report that never reached the
+// listener: sent but not delivered, and the slots the simulated tablet skipped
+// because the reader lagged (a real tablet's reports would be gone there too).
 void BM_ReportToListenerLatency(benchmark::State& state)
 {
     const int rate = static_cast<int>(state.range(0));
-    const auto duration = std::chrono::seconds(3);
-    const std::size_t capacity = static_cast<std::size_t>(rate) * 4 + 100;
+    const auto duration = std::chrono::seconds(state.range(1));
+    const std::size_t capacity = static_cast<std::size_t>(rate) * static_cast<std::size_t>(state.range(1) + 1) + 100;
 
     std::vector<double> latenciesUs;
-    std::uint64_t lost = 0, dropped = 0, sent = 0;
+    std::uint64_t lost = 0, dropped = 0, sent = 0, skipped = 0;
     for (auto _ : state) {
         SimTabletConfig config;
         config.reportsPerSecond = rate;
@@ -84,17 +88,25 @@ void BM_ReportToListenerLatency(benchmark::State& state)
         for (std::size_t i = 0; i < n; ++i)
             latenciesUs.push_back(std::chrono::duration<double, std::micro>(g_arrivals[i] - departures[i]).count());
         sent += departures.size();
-        lost += departures.size() - n;
+        skipped += platform->Tablet().SkippedSlots();
+        lost += departures.size() - n + platform->Tablet().SkippedSlots();
         dropped += link->Queue().DroppedCount();
     }
     state.counters["reports"] = static_cast<double>(sent);
+    state.counters["samples"] = static_cast<double>(latenciesUs.size());
+    state.counters["skipped_slots"] = static_cast<double>(skipped);
     state.counters["p50_us"] = Percentile(latenciesUs, 0.50);
     state.counters["p99_us"] = Percentile(latenciesUs, 0.99);
     state.counters["max_us"] = Percentile(latenciesUs, 1.0);
     state.counters["lost"] = static_cast<double>(lost);
     state.counters["queue_dropped"] = static_cast<double>(dropped);
 }
-BENCHMARK(BM_ReportToListenerLatency)->Arg(300)->Arg(8000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ReportToListenerLatency)
+    ->ArgNames({ "per_s", "s" })
+    ->Args({ 300, 30 })
+    ->Args({ 8000, 30 })
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Context switches of every thread of this process but the calling one: each
 // is one time a thread blocked and was woken again.

@@ -1,8 +1,7 @@
 #include "CRealTimeOutputDlg.h"
 #include "ThreadHandOff.h"
 
-#include "RawReportEvent.h"
-#include "RawReportPoster.h"
+#include "Messages.h"
 #include "SupportHelpers.h"
 #include "UserDialogs.h"
 
@@ -18,6 +17,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <vector>
 
 namespace tavik {
 
@@ -85,6 +85,17 @@ CRealTimeOutputDlg::CRealTimeOutputDlg(
     LayoutColumns(true);
     listOutputBox_->setChecked(true);
     textFormatBox_->setChecked(true);
+
+    // A QC verdict must not rest on a report dropped unseen: the count stays in view.
+    droppedLabel_ = new QLabel(this);
+    droppedLabel_->setObjectName(QStringLiteral("droppedReports"));
+    droppedLabel_->setGeometry(5, 346, 355, 23);
+    droppedTimer_.setInterval(500);
+    connect(&droppedTimer_, &QTimer::timeout, this, &CRealTimeOutputDlg::ShowDropped);
+    ShowDropped();
+
+    frameTimer_.setSingleShot(true);
+    connect(&frameTimer_, &QTimer::timeout, this, &CRealTimeOutputDlg::OnFrame);
 
     hookSlot.Set(
         [poster = poster_](const std::uint8_t* report, std::int32_t length) { return poster->Post(report, length); });
@@ -168,36 +179,94 @@ void CRealTimeOutputDlg::OnRawReport(const std::uint8_t* data, std::int32_t leng
 {
     if (data == nullptr || length <= 0)
         return;
-    int count = model_->Count();
-    if (count > kMaxRows) {
-        model_->Clear();
-        count = 0;
-    }
-    RawReportRow row { FormatRowNumber(count + 1), FormatRowTime(clock_()),
-        FormatRowData(data, static_cast<std::size_t>(length)) };
+    AddRows(data, &length, 1);
+}
 
-    if (fileOutput_ && captureFile_.IsOpen()) {
-        // Flushed per line so the file holds every row made so far, and a full
-        // disk ends the capture at once instead of losing lines unnoticed.
-        WriteCaptureLine(captureFile_, row.Texts(), ShownColumns(), format_);
-        if (!captureFile_.Flush())
-            StopCaptureOnWriteError();
-    }
+void CRealTimeOutputDlg::SetLinkDropCounter(std::function<std::uint64_t()> counter)
+{
+    linkDrops_ = std::move(counter);
+    ShowDropped();
+}
 
-    if (listOutput_) {
-        model_->Append(std::move(row));
-        // One scroll after the reports already waiting: each scroll repaints
-        // the whole list, and no paint happens in between anyway.
-        if (!scrollPending_) {
-            scrollPending_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    scrollPending_ = false;
-                    list_->scrollToBottom();
-                },
-                Qt::QueuedConnection);
+QString CRealTimeOutputDlg::DroppedText() const
+{
+    const std::uint64_t dropped = poster_->Overflows() + (linkDrops_ ? linkDrops_() : 0);
+    return QStringLiteral("Dropped reports: %1").arg(dropped);
+}
+
+void CRealTimeOutputDlg::ShowDropped()
+{
+    const QString text = DroppedText();
+    if (droppedLabel_->text() != text)
+        droppedLabel_->setText(text);
+}
+
+void CRealTimeOutputDlg::ScheduleFrame()
+{
+    // The first batch after a quiet spell is listed at once, later ones at most
+    // once per frame: the reports in between wait in the batch.
+    if (frameTimer_.isActive())
+        return;
+    const qint64 since = sinceFrame_.isValid() ? sinceFrame_.elapsed() : kFrameMs;
+    frameTimer_.start(static_cast<int>(std::max<qint64>(0, kFrameMs - since)));
+}
+
+void CRealTimeOutputDlg::OnFrame()
+{
+    sinceFrame_.start();
+    poster_->Take(batch_);
+    if (batch_.Count() > 0)
+        AddRows(batch_.bytes.data(), batch_.lengths.data(), batch_.Count());
+}
+
+void CRealTimeOutputDlg::AddRows(const std::uint8_t* bytes, const std::int32_t* lengths, std::size_t count)
+{
+    const RowTime now = clock_();
+    const bool capturing = fileOutput_ && captureFile_.IsOpen();
+    int listed = model_->Count();
+    std::vector<RawReportRow> rows;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t length = lengths[i];
+        const std::uint8_t* data = bytes;
+        bytes += length > 0 ? length : 0;
+        if (length <= 0)
+            continue;
+        // More than 2000 rows listed: the list empties and this report is row 1.
+        // The rows made before it are listed first, so the view sees every row.
+        if (listed > kMaxRows) {
+            model_->Append(std::move(rows));
+            rows.clear();
+            model_->Clear();
+            listed = 0;
         }
+        RawReportRow row { FormatRowNumber(listed + 1), FormatRowTime(now),
+            FormatRowData(data, static_cast<std::size_t>(length)) };
+        if (capturing)
+            WriteCaptureLine(captureFile_, row.Texts(), ShownColumns(), format_);
+        if (listOutput_) {
+            rows.push_back(std::move(row));
+            ++listed;
+        }
+    }
+    // Flushed per batch so the file holds every row made so far, and a full
+    // disk ends the capture at once instead of losing lines unnoticed.
+    if (capturing && !captureFile_.Flush())
+        StopCaptureOnWriteError();
+
+    if (rows.empty())
+        return;
+    model_->Append(std::move(rows));
+    // One scroll after the rows already made: each scroll lays out and repaints
+    // the whole list, and no paint happens in between anyway.
+    if (!scrollPending_) {
+        scrollPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                scrollPending_ = false;
+                list_->scrollToBottom();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -354,8 +423,7 @@ bool CRealTimeOutputDlg::event(QEvent* event)
 {
     HandOffReceived();
     if (event->type() == static_cast<QEvent::Type>(UM_RAW_REPORT)) {
-        const auto& bytes = static_cast<RawReportEvent*>(event)->bytes;
-        OnRawReport(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        ScheduleFrame();
         return true;
     }
     return QDialog::event(event);
@@ -374,13 +442,17 @@ void CRealTimeOutputDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     poster_->SetVisible(true);
+    ShowDropped();
+    droppedTimer_.start();
 }
 
 void CRealTimeOutputDlg::hideEvent(QHideEvent* event)
 {
     // A minimised window still counts as shown and keeps listing.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         poster_->SetVisible(false);
+        droppedTimer_.stop();
+    }
     QDialog::hideEvent(event);
 }
 

@@ -2,15 +2,20 @@
 // The real-time data window: every raw input report as a numbered, time-stamped
 // row of hex bytes, the list's save actions, and the continuous capture that
 // copies each new row into a file. Reports arrive through the raw-report hook
-// it installs, posted from the reader thread as RawReportEvent.
+// it installs: the reader thread batches copies in a RawReportPoster and posts
+// one UM_RAW_REPORT notice per batch; the window turns each batch into rows on
+// a frame timer, one insert and one scroll per frame.
 
 #include "CaptureFile.h"
 #include "RawReportListModel.h"
+#include "RawReportPoster.h"
 #include "RowText.h"
 
 #include "link/RawReportHook.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -19,13 +24,13 @@
 #include <string>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTableView;
 
 namespace tavik {
 
-class RawReportPoster;
 class UserDialogs;
 
 class CRealTimeOutputDlg : public QDialog {
@@ -47,6 +52,8 @@ public:
 
     // More than this many listed rows and the next report empties the list.
     static constexpr int kMaxRows = 2000;
+    // Reports waiting in the batch become rows at most this often (30 per second).
+    static constexpr int kFrameMs = 33;
 
     // Initialises the window and installs its hook in `hookSlot`. Messages and
     // the file chooser go through `dialogs`.
@@ -54,13 +61,22 @@ public:
     ~CRealTimeOutputDlg() override;
 
     void SetClock(std::function<RowTime()> clock) { clock_ = std::move(clock); }
+    // Where the window reads how many reports the link dropped on the way to
+    // the views (its event queue's overflow); shown beside the list's own drops.
+    void SetLinkDropCounter(std::function<std::uint64_t()> counter);
+    // "Dropped reports: N": every report that reached neither the views nor the list.
+    QString DroppedText() const;
 
     // Applies the column table to the list: rebuild sets every column afresh,
     // otherwise hidden columns get width 0 and the data column takes the rest.
     void LayoutColumns(bool rebuild);
 
-    // UM_RAW_REPORT: turns one report copy into a row (and a capture line).
+    // Turns one report copy into a row (and a capture line).
     void OnRawReport(const std::uint8_t* data, std::int32_t length);
+    // The frame timer: turns every report waiting in the batch into rows.
+    void OnFrame();
+    // Reports the hook dropped because the GUI thread fell behind.
+    std::uint64_t DroppedReports() const { return poster_->Overflows(); }
 
     // Control handlers, callable directly as the controls call them.
     void OnClearList();
@@ -92,6 +108,10 @@ private:
     };
 
     void CreateSettingsPanel();
+    // Rows for `count` reports stored back to back in `bytes`, one insert.
+    void AddRows(const std::uint8_t* bytes, const std::int32_t* lengths, std::size_t count);
+    void ScheduleFrame();
+    void ShowDropped();
     void SetColumnBoxesEnabled(bool enabled);
     ColumnShown ShownColumns() const;
     // Writes the header and the given rows; true if the whole file was written.
@@ -106,6 +126,7 @@ private:
     RawReportListModel* model_ = nullptr;
     QTableView* list_ = nullptr;
     QPushButton* clearButton_ = nullptr;
+    QLabel* droppedLabel_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QCheckBox* listOutputBox_ = nullptr;
     QCheckBox* fileOutputBox_ = nullptr;
@@ -122,6 +143,11 @@ private:
     std::shared_ptr<UserDialogs> dialogs_;
     std::function<RowTime()> clock_;
     std::shared_ptr<RawReportPoster> poster_;
+    RawReportBatch batch_; // the batch being turned into rows; its buffers go back to the reader
+    QTimer frameTimer_;
+    QTimer droppedTimer_; // refreshes the dropped count while shown
+    std::function<std::uint64_t()> linkDrops_;
+    QElapsedTimer sinceFrame_;
 };
 
 } // namespace tavik

@@ -46,6 +46,16 @@ void RawReportListModel::Append(RawReportRow row)
     endInsertRows();
 }
 
+void RawReportListModel::Append(std::vector<RawReportRow> rows)
+{
+    if (rows.empty())
+        return;
+    const int at = Count();
+    beginInsertRows({}, at, at + static_cast<int>(rows.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    endInsertRows();
+}
+
 void RawReportListModel::Clear()
 {
     beginResetModel();

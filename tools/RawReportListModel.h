@@ -31,6 +31,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void Append(RawReportRow row);
+    void Append(std::vector<RawReportRow> rows); // one insert for all
     void Clear();
     int Count() const { return static_cast<int>(rows_.size()); }
     const RawReportRow& Row(int index) const { return rows_[static_cast<std::size_t>(index)]; }

@@ -1,11 +1,7 @@
 #include "RawReportPoster.h"
 #include "ThreadHandOff.h"
 
-#include "RawReportEvent.h"
-
-#include <QCoreApplication>
-
-#include <memory>
+#include "Messages.h"
 
 namespace tavik {
 
@@ -14,17 +10,35 @@ void RawReportPoster::Detach()
     visible_.store(false, std::memory_order_release);
     std::lock_guard lock(mutex_);
     receiver_ = nullptr;
+    batch_.Clear();
 }
 
 int RawReportPoster::Post(const std::uint8_t* report, std::int32_t length)
 {
     if (!visible_.load(std::memory_order_acquire) || report == nullptr || length <= 0)
         return 0;
-    auto event = std::make_unique<RawReportEvent>(report, length);
     std::lock_guard lock(mutex_);
-    if (receiver_ != nullptr)
-        PostEvent(receiver_, event.release());
+    if (receiver_ == nullptr)
+        return 0;
+    if (batch_.Count() >= kMaxBatchReports) {
+        overflows_.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    batch_.bytes.insert(batch_.bytes.end(), report, report + length);
+    batch_.lengths.push_back(length);
+    if (!noticePosted_) {
+        noticePosted_ = true;
+        PostEvent(receiver_, new WindowMessage(UM_RAW_REPORT, 0, 0));
+    }
     return 0;
+}
+
+void RawReportPoster::Take(RawReportBatch& out)
+{
+    out.Clear();
+    std::lock_guard lock(mutex_);
+    std::swap(out, batch_);
+    noticePosted_ = false;
 }
 
 } // namespace tavik

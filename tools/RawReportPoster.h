@@ -1,19 +1,41 @@
 #pragma once
 // What the raw-report hook reaches from the reader thread: a visibility flag
-// kept by the GUI thread and the window to post copies to. The hook owns this
-// object jointly with the window, so a hook call that is still running when
-// the window goes away finds a detached poster instead of a dead window.
+// kept by the GUI thread, a bounded batch of report copies, and the window to
+// notify. The reader appends each report to the batch under a small lock and
+// posts one notice (UM_RAW_REPORT) per batch; the window takes the whole batch
+// on its next frame. The hook owns this object jointly with the window, so a
+// hook call that is still running when the window goes away finds a detached
+// poster instead of a dead window.
 
 #include <QObject>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace tavik {
 
+// Report copies in arrival order: all bytes back to back, and each one's length.
+struct RawReportBatch {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::int32_t> lengths;
+
+    std::size_t Count() const { return lengths.size(); }
+    void Clear()
+    {
+        bytes.clear();
+        lengths.clear();
+    }
+};
+
 class RawReportPoster {
 public:
+    // About two seconds of reports at a tablet's top rate of 8,000 per second:
+    // a GUI thread that stalls longer loses the newest reports, counted.
+    static constexpr std::size_t kMaxBatchReports = 16384;
+
     explicit RawReportPoster(QObject* receiver)
         : receiver_(receiver)
     {
@@ -24,14 +46,25 @@ public:
     // GUI thread, before the receiver is destroyed: no post reaches it after this.
     void Detach();
 
-    // Reader thread: copies the report and posts it while the window is visible.
-    // Never touches a widget. Returns 0, as the hook slot expects.
+    // Reader thread: copies the report into the batch while the window is
+    // visible, and posts a notice when the batch was empty. Never touches a
+    // widget. Returns 0, as the hook slot expects.
     int Post(const std::uint8_t* report, std::int32_t length);
+
+    // GUI thread: swaps the waiting reports into `out` (cleared first, its
+    // capacity reused by the reader); the next report posts a new notice.
+    void Take(RawReportBatch& out);
+
+    // Reports dropped because the batch was full.
+    std::uint64_t Overflows() const { return overflows_.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<bool> visible_ { false };
-    std::mutex mutex_; // orders a post against Detach
+    std::atomic<std::uint64_t> overflows_ { 0 };
+    std::mutex mutex_; // guards the batch and orders a post against Detach
     QObject* receiver_;
+    RawReportBatch batch_;
+    bool noticePosted_ = false;
 };
 
 } // namespace tavik

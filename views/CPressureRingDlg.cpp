@@ -1,11 +1,16 @@
 #include "CPressureRingDlg.h"
 #include "ThreadHandOff.h"
 
+#include "CompositorProbe.h"
+
 #include "DrawingModes.h"
 #include "ScreenMapping.h"
 
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
+
+#include <vector>
 
 namespace tavik {
 
@@ -24,6 +29,7 @@ CPressureRingDlg::CPressureRingDlg()
     surface_.fill(Qt::transparent);
     setGeometry(0, 0, kSize, kSize);
     setFixedSize(kSize, kSize);
+    shaped_ = !CompositingManagerRunning();
 }
 
 void CPressureRingDlg::UpdateRing(
@@ -55,6 +61,9 @@ void CPressureRingDlg::UpdateRing(
     {
         QPainter painter(&image_);
         UsePixelCentres(painter);
+        // A window mask has no partial pixels: a smoothed edge would show dark fringes.
+        if (shaped_.load(std::memory_order_relaxed))
+            painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(ColorRefToQColor(colour), penWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRect(w / 2 - rr, h / 2 - rr, 2 * rr, 2 * rr));
@@ -62,11 +71,44 @@ void CPressureRingDlg::UpdateRing(
     std::swap(surface_, image_);
 
     const QPoint topLeft(x - w / 2, y - h / 2);
-    PostCall(this, [this, topLeft] {
-        move(topLeft);
-        show();
-        update();
-    });
+    PostCall(this, [this, topLeft] { showRing(topLeft); });
+}
+
+void CPressureRingDlg::showRing(QPoint topLeft)
+{
+    // A compositing manager may have started or stopped while the ring was hidden.
+    if (!isVisible())
+        shaped_ = !CompositingManagerRunning();
+    if (shaped_.load(std::memory_order_relaxed))
+        setMask(OpaqueRegion(Surface()));
+    else if (!mask().isEmpty())
+        clearMask();
+    move(topLeft);
+    show();
+    update();
+}
+
+QRegion CPressureRingDlg::OpaqueRegion(const QImage& image)
+{
+    // One rectangle per run of non-transparent pixels on a line.
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    std::vector<QRect> runs;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        int start = -1;
+        for (int x = 0; x <= argb.width(); ++x) {
+            const bool opaque = x < argb.width() && qAlpha(line[x]) != 0;
+            if (opaque && start < 0)
+                start = x;
+            else if (!opaque && start >= 0) {
+                runs.emplace_back(start, y, x - start, 1);
+                start = -1;
+            }
+        }
+    }
+    QRegion region;
+    region.setRects(runs.data(), static_cast<int>(runs.size()));
+    return region;
 }
 
 QImage CPressureRingDlg::Surface() const

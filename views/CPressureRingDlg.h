@@ -2,13 +2,16 @@
 // The pressure ring overlay: a frameless, translucent, always-on-top 256 x 256
 // window that ignores input and shows one circle centred on the pen. The
 // dispatcher thread draws into the overlay's images; moving, showing and hiding
-// the window are posted to the GUI thread.
+// the window are posted to the GUI thread. Without a compositing manager the
+// transparent pixels would show black, so the window then cuts itself to the
+// ring's shape (a window mask) and the ring is drawn without antialiasing.
 
 #include "ColorRef.h"
 
 #include <QImage>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -27,16 +30,25 @@ public:
 
     QImage Surface() const; // what the window shows, for tests
     std::uint32_t LastDrawnPressure() const;
+    // Whether the window is cut to the ring's shape (no compositing manager).
+    bool Shaped() const { return shaped_.load(std::memory_order_relaxed); }
+
+    // The pixels of an image that are not fully transparent, as a region.
+    static QRegion OpaqueRegion(const QImage& image);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // GUI thread: moves and shows the window, and cuts it to the ring when shaped.
+    void showRing(QPoint topLeft);
+
     mutable std::mutex mutex_;
     QImage image_; // the overlay drawn by each accepted step
     QImage surface_; // the copy the window shows
     std::uint32_t lastPressure_ = 0;
     bool lastPressureTaken_ = false;
+    std::atomic<bool> shaped_ { false }; // written on the GUI thread, read when drawing
 };
 
 } // namespace tavik

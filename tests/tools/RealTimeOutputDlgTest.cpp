@@ -126,8 +126,9 @@ TEST_F(RealTimeOutputDlgTest, ReportsFromAnotherThreadArriveInOrder)
         }
     });
     reader.join();
+    // One notice for the whole batch; the frame lists every report in order.
     QCoreApplication::sendPostedEvents(dlg.get(), UM_RAW_REPORT);
-    ASSERT_EQ(dlg->Model().Count(), 300);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dlg->Model().Count() == 300; }));
     for (int i = 0; i < 300; ++i) {
         char data[8];
         std::snprintf(data, sizeof data, " 02 %02X", i & 0xFF);
@@ -196,6 +197,29 @@ TEST_F(RealTimeOutputDlgTest, EscAndEnterHideWithoutEndingACapture)
     Report({ 0x02 }); // hidden: no row, no line
     EXPECT_EQ(dlg->Model().Count(), 0);
     EXPECT_EQ(ReadFile(chosenPath).size(), 60u); // the header alone
+}
+
+TEST_F(RealTimeOutputDlgTest, OneFrameListsABatchAcrossTheRowLimitAndCountsWhatDidNotFit)
+{
+    dlg->show();
+    for (int i = 0; i < 1999; ++i)
+        Row({ 0x02, 0xC0 });
+    // A GUI thread that never turned: the batch holds what fits, the rest is counted.
+    const int batch = static_cast<int>(RawReportPoster::kMaxBatchReports) + 3;
+    for (int i = 0; i < batch; ++i) {
+        const std::uint8_t report[3] = { 0x02, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8) };
+        slot.Call(report, 3);
+    }
+    EXPECT_EQ(dlg->DroppedText(), QStringLiteral("Dropped reports: 3"));
+    dlg->OnFrame();
+    // Rows 2000 and 2001 first, then the list empties every 2001 rows: 16382 = 8 * 2001 + 374.
+    ASSERT_EQ(dlg->Model().Count(), 374);
+    EXPECT_EQ(Cell(0, 0), "1   ");
+    const int last = static_cast<int>(RawReportPoster::kMaxBatchReports) - 1;
+    char data[16];
+    std::snprintf(data, sizeof data, " 02 %02X %02X", last & 0xFF, last >> 8);
+    EXPECT_EQ(Cell(373, 2), data);
+    EXPECT_EQ(Cell(373, 0), "374 ");
 }
 
 TEST_F(RealTimeOutputDlgTest, HookOutlivingTheWindowPostsNothing)

@@ -3,7 +3,7 @@
 // answers with `chosenPath` (or cancels when it is empty), messages are kept.
 
 #include "CRealTimeOutputDlg.h"
-#include "RawReportEvent.h"
+#include "Messages.h"
 #include "UserDialogs.h"
 
 #include <QCoreApplication>
@@ -54,11 +54,12 @@ protected:
         dlg->SetClock([this] { return clock; });
     }
 
-    // A report as the reader thread hands it to the hook, then delivered.
+    // A report as the reader thread hands it to the hook, then listed on the next frame.
     void Report(std::vector<std::uint8_t> bytes)
     {
         slot.Call(bytes.data(), static_cast<std::int32_t>(bytes.size()));
         QCoreApplication::sendPostedEvents(dlg.get(), UM_RAW_REPORT);
+        dlg->OnFrame();
     }
 
     // A row made directly, whether or not the window is shown.

@@ -117,6 +117,12 @@ std::uint64_t SimTablet::ReportsSent() const
     return sent_;
 }
 
+std::uint64_t SimTablet::SkippedSlots() const
+{
+    std::lock_guard lock(mutex_);
+    return skipped_;
+}
+
 bool SimTablet::WaitScriptEnd(std::chrono::milliseconds bound) const
 {
     std::unique_lock lock(mutex_);
@@ -236,6 +242,11 @@ ReadResult SimTablet::Read(Handle& handle, std::span<std::uint8_t> buffer, int t
             }
             auto due = NextDue();
             if (now - due > kMaxLag) {
+                // Every slot due by now but the one sent below is skipped.
+                const auto behind = std::chrono::duration_cast<std::chrono::nanoseconds>(now - anchor_).count();
+                const auto dueSlots = static_cast<std::uint64_t>(behind)
+                    * static_cast<std::uint64_t>(config_.reportsPerSecond) / 1'000'000'000ull;
+                skipped_ += dueSlots > slot_ ? dueSlots - slot_ : 0;
                 Restart(now);
                 due = now;
             }

@@ -56,6 +56,9 @@ public:
 
     bool Started() const;
     std::uint64_t ReportsSent() const;
+    // Report slots that fell due while the reader lagged more than 100 ms behind
+    // and were skipped, not sent: a real tablet's reports lost in the same spot.
+    std::uint64_t SkippedSlots() const;
     // True once a non-looping script has been played to its end.
     bool WaitScriptEnd(std::chrono::milliseconds bound) const;
     int EchoRequests() const;
@@ -117,6 +120,7 @@ private:
     Clock::time_point anchor_ {};
     std::uint64_t slot_ = 0; // reports due since anchor_
     std::uint64_t sent_ = 0;
+    std::uint64_t skipped_ = 0;
     std::vector<SimReport> writes_;
     std::size_t departureCapacity_ = 0;
     std::vector<Clock::time_point> departures_;

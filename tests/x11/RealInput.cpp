@@ -1,0 +1,58 @@
+#include "RealInput.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace tavik::test {
+
+RealInput::RealInput(const std::string& displayName)
+    : display_(XOpenDisplay(displayName.c_str()))
+{
+}
+
+RealInput::~RealInput()
+{
+    if (display_ != nullptr)
+        XCloseDisplay(display_);
+}
+
+void RealInput::flush()
+{
+    // XSync, not XFlush: the server has taken the events when this returns.
+    XSync(display_, False);
+}
+
+void RealInput::MoveTo(QPoint global)
+{
+    XTestFakeMotionEvent(display_, -1, global.x(), global.y(), CurrentTime);
+    flush();
+}
+
+void RealInput::Press(int button)
+{
+    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
+    flush();
+}
+
+void RealInput::Release(int button)
+{
+    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
+    flush();
+}
+
+void RealInput::Click(QPoint global, int button)
+{
+    MoveTo(global);
+    Press(button);
+    Release(button);
+}
+
+void RealInput::Key(unsigned long keysym)
+{
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    flush();
+}
+
+} // namespace tavik::test

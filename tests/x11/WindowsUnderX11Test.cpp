@@ -1,0 +1,183 @@
+// The main window, its tool bar and the pressure ring on a real X server with a
+// plain window manager, driven by real pointer and key input (XTest).
+#include "CMainMenuDlg.h"
+#include "CPressureRingDlg.h"
+#include "MainWindowFixture.h"
+#include "Messages.h"
+#include "RealInput.h"
+#include "X11Session.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// Last: Xlib's macros clash with Qt's and GoogleTest's names.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace tavik::test {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+std::string DisplayName()
+{
+    return qEnvironmentVariable("DISPLAY").toStdString();
+}
+
+// Whether any pixel on the top line (y 6) of menu item n's inset frame has this colour.
+bool FrameShows(QWidget* bar, int item, const QColor& colour)
+{
+    const QImage image = bar->grab().toImage();
+    for (int x = 64 * (item - 1) + 2; x < 64 * item - 2; ++x) {
+        if (image.pixelColor(x, 6) == colour)
+            return true;
+    }
+    return false;
+}
+
+class X11MainWindow : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        if (!X11Available())
+            GTEST_SKIP() << "no X server with a window manager";
+        ASSERT_TRUE(input.IsOpen());
+    }
+
+    void TearDown() override
+    {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        MainWindowFixture::TearDown();
+    }
+
+    CTavikDlg& OpenShown()
+    {
+        CTavikDlg& window = Open();
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, kWaitMs));
+        return window;
+    }
+
+    RealInput input { DisplayName() };
+};
+
+TEST_F(X11MainWindow, RightClickReachesTheMenuBarAndTheAboutItemStaysReachable)
+{
+    CTavikDlg& window = OpenShown();
+    auto* bar = static_cast<CMainMenuDlg*>(window.Panels().menuBar);
+    QWidget* slider = window.Panels().slider;
+
+    // The about item opens from the keyboard's menu key.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kWaitMs));
+    input.Key(XK_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, kWaitMs));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().last()->text(), QString::fromUtf8(CTavikDlg::kAboutText));
+    input.Key(XK_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, kWaitMs));
+
+    // Line2 (item 3): the right click opens the line-width slider, no popup takes it.
+    input.MoveTo(bar->mapToGlobal(QPoint(64 * 2 + 32, 36)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameShows(bar, 3, CMainMenuDlg::kHover); }, kWaitMs));
+    input.Press(3);
+    input.Release(3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slider->isVisible(); }, kWaitMs));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(bar->LastClicked(), 3);
+
+    // Clear (item 4) moves the dotted frame.
+    input.MoveTo(bar->mapToGlobal(QPoint(64 * 3 + 32, 36)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameShows(bar, 4, CMainMenuDlg::kHover); }, kWaitMs));
+    input.Press(3);
+    input.Release(3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->LastClicked() == 4; }, kWaitMs));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// Owns a selection the way a compositing manager announces itself.
+class FakeCompositor {
+public:
+    explicit FakeCompositor(Display* display)
+        : display_(display)
+        , window_(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0))
+    {
+        const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+        XSetSelectionOwner(display, XInternAtom(display, name.c_str(), False), window_, CurrentTime);
+        XSync(display, False);
+    }
+    ~FakeCompositor()
+    {
+        XDestroyWindow(display_, window_);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+    ::Window window_;
+};
+
+TEST(X11PressureRing, WithoutACompositorTheScreenShowsOnlyTheRing)
+{
+    if (!X11Available())
+        GTEST_SKIP() << "no X server with a window manager";
+    constexpr ColorRef kBlue = MakeColorRef(0, 0, 255);
+    const QPoint pen(500, 400);
+    const QRect square(pen - QPoint(128, 128), QSize(256, 256));
+
+    // A white window beneath the ring: whatever the ring does not cover must show it.
+    QWidget below;
+    below.setAttribute(Qt::WA_StyledBackground);
+    below.setStyleSheet(QStringLiteral("background: white"));
+    below.setWindowFlags(Qt::FramelessWindowHint);
+    below.setGeometry(square.adjusted(-20, -20, 20, 20));
+    below.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&below, kWaitMs));
+
+    CPressureRingDlg ring;
+    EXPECT_TRUE(ring.Shaped());
+    ring.UpdateRing(500, 1000, kBlue, 1.0f, pen.x(), pen.y());
+    ring.UpdateRing(1000, 1000, kBlue, 1.0f, pen.x(), pen.y()); // radius 127
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ring.isVisible(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ring, kWaitMs));
+
+    const QRegion mask = ring.mask();
+    EXPECT_TRUE(mask.contains(QPoint(1, 128)));
+    EXPECT_TRUE(mask.contains(QPoint(128, 1)));
+    EXPECT_FALSE(mask.contains(QPoint(128, 128))) << "an outline, not a disc";
+    EXPECT_FALSE(mask.contains(QPoint(10, 10)));
+    EXPECT_FALSE(mask.contains(QPoint(0, 128)));
+
+    // What the X server shows: white inside and around the circle, the ring in blue.
+    const auto screenPixel
+        = [&](QPoint at) { return ring.screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0); };
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return screenPixel(square.topLeft() + QPoint(1, 128)) == QColor(Qt::blue); }, kWaitMs));
+    for (const QPoint inside : { QPoint(10, 10), QPoint(128, 128), QPoint(250, 250) })
+        EXPECT_EQ(screenPixel(square.topLeft() + inside), QColor(Qt::white)) << inside.x() << "," << inside.y();
+
+    // With a compositing manager the ring keeps per-pixel alpha and no mask.
+    Display* display = XOpenDisplay(DisplayName().c_str());
+    ASSERT_NE(display, nullptr);
+    {
+        FakeCompositor compositor(display);
+        ring.UpdateRing(0, 1000, kBlue, 1.0f, pen.x(), pen.y());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ring.isVisible(); }, kWaitMs));
+        ring.UpdateRing(800, 1000, kBlue, 1.0f, pen.x(), pen.y());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ring.isVisible(); }, kWaitMs));
+        EXPECT_FALSE(ring.Shaped());
+        EXPECT_TRUE(ring.mask().isEmpty());
+    }
+    XCloseDisplay(display);
+}
+
+} // namespace
+} // namespace tavik::test
