@@ -59,7 +59,7 @@ int CTavikApp::InitInstance()
                 dialog.close();
             });
         }
-        dialog.exec();
+        dialog.Run();
     }
     return exitCode;
 }

@@ -11,10 +11,12 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
 
 namespace tavik {
 
@@ -55,12 +57,20 @@ CTavikDlg::~CTavikDlg()
     // Panels may still refer to the link (the data window's raw-report hook),
     // so they go before the members that keep the link alive.
     layout_.reset();
-    panels_.keypadTool.reset();
     const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     panels_ = MainPanels {};
     qDeleteAll(children);
     if (g_mainDlg == this)
         g_mainDlg = nullptr;
+}
+
+int CTavikDlg::Run()
+{
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    loop.exec(QEventLoop::DialogExec);
+    return result();
 }
 
 bool CTavikDlg::OnInitDialog()
@@ -313,6 +323,27 @@ void CTavikDlg::contextMenuEvent(QContextMenuEvent* e)
     }
     aboutMenu_->popup(e->globalPos());
     e->accept();
+}
+
+void CTavikDlg::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (ownedWindowsReshown_)
+        return;
+    ownedWindowsReshown_ = true;
+    // The tool bar and the keypad tool are shown while the window initialises,
+    // before this window is mapped. The window manager took them as windows
+    // whose owner it did not know, and would stack this window above them (in
+    // full screen too). Shown again once this window's map request is out, they
+    // are managed as its own windows and kept above it.
+    QTimer::singleShot(0, this, [this] {
+        for (QWidget* owned : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (owned->isWindow() && owned->isVisible()) {
+                owned->hide();
+                owned->show();
+            }
+        }
+    });
 }
 
 void CTavikDlg::resizeEvent(QResizeEvent* e)

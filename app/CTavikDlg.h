@@ -60,6 +60,13 @@ public:
     // listeners, cursor emulation. Called once, before the window is shown.
     bool OnInitDialog();
 
+    // Shows the window and runs its own event loop until it closes, as a modal
+    // run does, without making it modal: a modal main window would block every
+    // window it does not own, and window managers keep a modal window without
+    // owner above all of the program's other windows (the tool bar, the keypad
+    // tool). Returns the window's result.
+    int Run();
+
     MainPanels& Panels() { return panels_; }
     IMainLayout* Layout() { return layout_.get(); }
     LanguageFile& Language() { return language_; }
@@ -94,6 +101,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
 
 private:
@@ -128,6 +136,7 @@ private:
     TabletInfo currentDevice_;
     std::atomic<int> closing_ { 0 };
     bool shutDown_ = false;
+    bool ownedWindowsReshown_ = false;
     QIcon icon_;
     QMenu* aboutMenu_ = nullptr; // the window's context menu: the about item
     EventRouter router_;

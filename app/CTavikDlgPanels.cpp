@@ -56,12 +56,13 @@ void CTavikDlg::CreatePanels()
     // Slider dialog (CSliderParamDlg): top-level owned by this window, hidden.
     panels_.slider = new CSliderParamDlg(this);
 
-    // Keypad tool (CKeyBoardDlg): top-level without owner; it shows itself when
-    // it opens a keypad, so it starts after the initial layout has placed the rest.
-    auto keypad = std::make_unique<CKeyBoardDlg>(
-        link_->Platform(), [this](int delta) { panels_.keyPanel->AddWheelDelta(delta); });
-    CKeyBoardDlg* keypadTool = keypad.get();
-    panels_.keypadTool = std::move(keypad);
+    // Keypad tool (CKeyBoardDlg): a top-level window owned by this one, so that
+    // the window manager keeps it above the main window. It shows itself when it
+    // opens a keypad, so it starts after the initial layout has placed the rest.
+    auto* keypadTool
+        = new CKeyBoardDlg(link_->Platform(), [this](int delta) { panels_.keyPanel->AddWheelDelta(delta); });
+    keypadTool->setParent(this, (keypadTool->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    panels_.keypadTool = keypadTool;
     afterLayout_ = [keypadTool] { keypadTool->Create(); };
 
     // Edge buttons (CRetractButtonDlg): children of the work view, hidden.

@@ -22,7 +22,7 @@ struct MainPanels {
     IKeyPanel* keyPanel = nullptr; // CKeyPanelDlg, docked on the left
     IAdvFunction* advFunction = nullptr; // CAdvFunctionDlg, run modally by CMD_ADVANCE
     QWidget* slider = nullptr; // CSliderParamDlg, top-level owned by the main window
-    std::unique_ptr<QWidget> keypadTool; // CKeyBoardDlg, top-level without owner
+    QWidget* keypadTool = nullptr; // CKeyBoardDlg, top-level owned by the main window
     IEdgeButton* leftEdge = nullptr; // CRetractButtonDlg shape 2, edge code 2, child of the work view
     IEdgeButton* topEdge = nullptr; // CRetractButtonDlg shape 3, edge code 1, child of the work view
     IToolBar* toolBar = nullptr; // CLockDlg, floating, owned by the main window

@@ -38,7 +38,8 @@ void CPressureRingDlg::UpdateRing(
     const int w = kSize;
     const int h = kSize;
     if (pressure == 0) {
-        PostCall(this, [this] { hide(); });
+        std::lock_guard lock(mutex_);
+        requestPlacementLocked(false, wantTopLeft_);
         return;
     }
     // p / 0 has no ring size; such a call changes nothing.
@@ -56,22 +57,57 @@ void CPressureRingDlg::UpdateRing(
 
     lastPressure_ = pressure;
     const int rr = TruncateToInt((static_cast<float>(w) - 2.0f * penWidth) * ratio * 0.5f);
-    // The overlay is cleared only when a ring is drawn into it: nobody sees it otherwise.
-    image_.fill(QColor(255, 255, 255, 0));
+    // The overlay is cleared only when a ring is drawn into it (nobody sees it
+    // otherwise), and only where its last ring lies.
+    const QRect ringRect(w / 2 - rr, h / 2 - rr, 2 * rr, 2 * rr);
     {
         QPainter painter(&image_);
+        if (!imageRing_.isEmpty()) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(imageRing_, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
         UsePixelCentres(painter);
         // A window mask has no partial pixels: a smoothed edge would show dark fringes.
         if (shaped_.load(std::memory_order_relaxed))
             painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(ColorRefToQColor(colour), penWidth));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRect(w / 2 - rr, h / 2 - rr, 2 * rr, 2 * rr));
+        painter.drawEllipse(ringRect);
     }
+    // The pen straddles the outline: half its width (and a pixel for rounding) on each side.
+    const int reach = static_cast<int>(penWidth / 2.0f) + 2;
+    imageRing_ = ringRect.adjusted(-reach, -reach, reach, reach) & image_.rect();
     std::swap(surface_, image_);
+    std::swap(surfaceRing_, imageRing_);
 
-    const QPoint topLeft(x - w / 2, y - h / 2);
-    PostCall(this, [this, topLeft] { showRing(topLeft); });
+    requestPlacementLocked(true, QPoint(x - w / 2, y - h / 2));
+}
+
+void CPressureRingDlg::requestPlacementLocked(bool visible, QPoint topLeft)
+{
+    wantVisible_ = visible;
+    wantTopLeft_ = topLeft;
+    if (placementPending_)
+        return;
+    placementPending_ = true;
+    PostCall(this, [this] { applyPlacement(); });
+}
+
+void CPressureRingDlg::applyPlacement()
+{
+    bool visible = false;
+    QPoint topLeft;
+    {
+        std::lock_guard lock(mutex_);
+        placementPending_ = false;
+        visible = wantVisible_;
+        topLeft = wantTopLeft_;
+    }
+    if (visible)
+        showRing(topLeft);
+    else
+        hide();
 }
 
 void CPressureRingDlg::showRing(QPoint topLeft)

@@ -1,8 +1,9 @@
 #pragma once
 // The pressure ring overlay: a frameless, translucent, always-on-top 256 x 256
 // window that ignores input and shows one circle centred on the pen. The
-// dispatcher thread draws into the overlay's images; moving, showing and hiding
-// the window are posted to the GUI thread. Without a compositing manager the
+// dispatcher thread draws into the overlay's images and records where the
+// window should be; one posted call at a time brings the window there on the
+// GUI thread, however many rings were drawn meanwhile. Without a compositing manager the
 // transparent pixels would show black, so the window then cuts itself to the
 // ring's shape (a window mask) and the ring is drawn without antialiasing.
 
@@ -40,12 +41,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Records where the window should be and posts the call that puts it there,
+    // unless one is already on its way. Called with the mutex held.
+    void requestPlacementLocked(bool visible, QPoint topLeft);
+    // GUI thread: applies the latest request.
+    void applyPlacement();
     // GUI thread: moves and shows the window, and cuts it to the ring when shaped.
     void showRing(QPoint topLeft);
 
     mutable std::mutex mutex_;
     QImage image_; // the overlay drawn by each accepted step
     QImage surface_; // the copy the window shows
+    QRect imageRing_; // where image_ holds a ring: the only part to clear before the next
+    QRect surfaceRing_;
+    bool wantVisible_ = false;
+    QPoint wantTopLeft_;
+    bool placementPending_ = false;
     std::uint32_t lastPressure_ = 0;
     bool lastPressureTaken_ = false;
     std::atomic<bool> shaped_ { false }; // written on the GUI thread, read when drawing

@@ -1,4 +1,5 @@
-// The pressure ring overlay: first call, the 5 % rule, radius, hiding.
+// The pressure ring overlay: first call, the 5 % rule, radius, hiding, redrawing
+// over an earlier ring, and the window following a burst of rings.
 #include "CPressureRingDlg.h"
 
 #include <QCoreApplication>
@@ -86,6 +87,63 @@ TEST(PressureRing, RedrawsOnlyAboveFivePercentAndOnChange)
     EXPECT_EQ(ring.LastDrawnPressure(), 410u);
 
     ring.UpdateRing(0, 1000, kBlue, 1.0f, 100, 100);
+    ProcessPosted();
+    EXPECT_FALSE(ring.isVisible());
+}
+
+// The ring a fresh overlay draws for this pressure.
+QImage FreshRing(unsigned pressure)
+{
+    CPressureRingDlg ring;
+    ring.UpdateRing(1, 1000, kBlue, 1.0f, 400, 300);
+    ring.UpdateRing(pressure, 1000, kBlue, 1.0f, 400, 300);
+    return ring.Surface();
+}
+
+TEST(PressureRing, EachRingShowsAloneWhateverWasDrawnBefore)
+{
+    CPressureRingDlg ring;
+    ring.UpdateRing(1, 1000, kBlue, 1.0f, 400, 300);
+    // Growing and shrinking, so each image is drawn over rings both larger and smaller.
+    for (unsigned pressure : { 1000u, 500u, 300u, 900u, 100u, 60u, 1000u, 999u }) {
+        ring.UpdateRing(pressure, 1000, kBlue, 1.0f, 400, 300);
+        EXPECT_EQ(ring.Surface(), FreshRing(pressure)) << pressure;
+    }
+}
+
+class MetaCallCounter : public QObject {
+public:
+    int calls = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++calls;
+        return false;
+    }
+};
+
+TEST(PressureRing, ABurstOfRingsCostsTheWindowOneCallAndEndsInTheLastState)
+{
+    CPressureRingDlg ring;
+    MetaCallCounter counter;
+    ring.installEventFilter(&counter);
+    ring.UpdateRing(1, 1000, kBlue, 1.0f, 0, 0);
+    for (int i = 0; i < 50; ++i)
+        ring.UpdateRing(static_cast<unsigned>(100 + 10 * i), 1000, kBlue, 1.0f, 300 + i, 300);
+    ProcessPosted();
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_TRUE(ring.isVisible());
+    EXPECT_EQ(ring.pos(), QPoint(300 + 49 - 128, 300 - 128));
+
+    // A lift and a new touch before the window catches up: the last one counts.
+    ring.UpdateRing(0, 1000, kBlue, 1.0f, 0, 0);
+    ring.UpdateRing(700, 1000, kBlue, 1.0f, 500, 500);
+    ProcessPosted();
+    EXPECT_TRUE(ring.isVisible());
+    EXPECT_EQ(ring.pos(), QPoint(500 - 128, 500 - 128));
+
+    ring.UpdateRing(800, 1000, kBlue, 1.0f, 600, 600);
+    ring.UpdateRing(0, 1000, kBlue, 1.0f, 0, 0);
     ProcessPosted();
     EXPECT_FALSE(ring.isVisible());
 }

@@ -20,6 +20,8 @@ public:
     void Release(int button);
     void Click(QPoint global, int button);
     void Key(unsigned long keysym);
+    // What a window's close box does: asks the window manager to close it.
+    void CloseBox(unsigned long window);
 
 private:
     void flush();

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,55 @@ bool FrameShows(QWidget* bar, int item, const QColor& colour)
     }
     return false;
 }
+
+// The top-level X window (a window manager frame) that holds a window.
+::Window FrameOf(Display* display, ::Window window)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    for (;;) {
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return 0;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+}
+
+// Whether window a lies above window b in the X server's stacking order.
+bool StackedAbove(Display* display, ::Window a, ::Window b)
+{
+    const ::Window frameA = FrameOf(display, a);
+    const ::Window frameB = FrameOf(display, b);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    int indexA = -1, indexB = -1; // bottom first
+    for (unsigned i = 0; i < count; ++i) {
+        if (children[i] == frameA)
+            indexA = static_cast<int>(i);
+        if (children[i] == frameB)
+            indexB = static_cast<int>(i);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return indexA >= 0 && indexB >= 0 && indexA > indexB;
+}
+
+// Counts the mouse presses a window receives.
+class PressCounter : public QObject {
+public:
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
 
 class X11MainWindow : public MainWindowFixture {
 protected:
@@ -101,6 +151,74 @@ TEST_F(X11MainWindow, RightClickReachesTheMenuBarAndTheAboutItemStaysReachable)
     input.Release(3);
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->LastClicked() == 4; }, kWaitMs));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(X11MainWindow, KeypadToolTakesInputWhileTheMainWindowRuns)
+{
+    auto keypad = platform->AddInterface("HID\\VID_6C1E&PID_0201&REV_0100&MI_01", "fake/hid#vid_6c1e&pid_0201&mi_01#1");
+    keypad->caps = { 16, 8, 0 };
+    CTavikDlg& window = Open();
+    QWidget* tool = window.Panels().keypadTool;
+    ASSERT_NE(tool, nullptr);
+    PressCounter counter;
+    tool->installEventFilter(&counter);
+
+    // Runs inside the main window's modal loop, and ends it.
+    bool ran = false;
+    QTimer::singleShot(0, &window, [&] {
+        ran = true;
+        struct EndRun {
+            CTavikDlg& window;
+            ~EndRun() { window.close(); }
+        } endRun { window };
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, kWaitMs));
+        Display* display = XOpenDisplay(DisplayName().c_str());
+        ASSERT_NE(display, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return StackedAbove(display, tool->winId(), window.winId()); }, kWaitMs))
+            << "the tool starts above the main window";
+        XCloseDisplay(display);
+
+        // A real click reaches the tool and makes it the active window.
+        input.Click(tool->mapToGlobal(QPoint(tool->width() / 2, tool->height() / 2)), 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.presses == 1; }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == tool; }, kWaitMs));
+
+        // Its close box hides it; the main window runs on.
+        input.CloseBox(tool->winId());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !tool->isVisible(); }, kWaitMs));
+        EXPECT_TRUE(window.isVisible());
+    });
+    window.Run();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(X11MainWindow, FullScreenKeepsTheToolBarAbove)
+{
+    CTavikDlg& window = OpenShown();
+    QWidget* toolBar = window.Panels().toolBar->Widget();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toolBar, kWaitMs));
+    auto* bar = static_cast<CMainMenuDlg*>(window.Panels().menuBar);
+
+    // Full (item 1), clicked with the real pointer.
+    input.MoveTo(bar->mapToGlobal(QPoint(32, 36)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameShows(bar, 1, CMainMenuDlg::kHover); }, kWaitMs));
+    input.Press(1);
+    input.Release(1);
+    const QRect screen = window.screen()->geometry();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.isFullScreen() && window.geometry() == screen && !bar->isVisible(); }, kWaitMs));
+
+    Display* display = XOpenDisplay(DisplayName().c_str());
+    ASSERT_NE(display, nullptr);
+    const auto toolBarAbove
+        = [&] { return toolBar->isVisible() && StackedAbove(display, toolBar->winId(), window.winId()); };
+    EXPECT_TRUE(QTest::qWaitFor(toolBarAbove, kWaitMs));
+    // The window manager has settled: the full-screen window is active, the tool bar still above.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, kWaitMs));
+    XSync(display, False);
+    EXPECT_TRUE(toolBarAbove());
+    XCloseDisplay(display);
 }
 
 // Owns a selection the way a compositing manager announces itself.
