@@ -3,8 +3,8 @@
 
 #include "DialogUnits.h"
 #include "KeypadLayout.h"
-#include "KeypadReader.h"
 #include "SupportHelpers.h"
+#include "link/KeypadReader.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -44,8 +44,11 @@ CKeyBoardDlg::CKeyBoardDlg(HidPlatform& platform, WheelTarget wheel)
     : QWidget(nullptr,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , platform_(platform)
     , wheel_(std::move(wheel))
+    // Posted, never called: the GUI thread may be waiting for these threads.
+    , session_(
+          platform, [this](int key) { PostEvent(this, new KeypadKeyEvent(key)); },
+          [this](const HotPlugNotice& notice) { PostEvent(this, new KeypadDeviceEvent(notice)); })
 {
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("QK70键盘测试工具"));
@@ -68,60 +71,20 @@ CKeyBoardDlg::CKeyBoardDlg(HidPlatform& platform, WheelTarget wheel)
     highlight_->setPalette(palette);
 }
 
-CKeyBoardDlg::~CKeyBoardDlg()
-{
-    if (hotPlug_.joinable()) {
-        hotPlugStop_.store(true);
-        monitor_->Wake();
-        hotPlug_.join();
-    }
-    CloseKeypad();
-}
+CKeyBoardDlg::~CKeyBoardDlg() = default;
 
 void CKeyBoardDlg::Create()
 {
-    monitor_ = platform_.OpenHotPlugMonitor();
-    if (!monitor_)
+    if (!session_.StartWatching())
         return;
-    hotPlug_ = std::thread([this] { RunHotPlug(); });
 
     picture_ = LoadPngResource(kPictureResource);
 
-    const std::string path = FindKeypadPath(platform_);
-    if (!path.empty() && StartKeypad(path)) {
+    if (session_.OpenPresent()) {
         show();
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         move(screen.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }
-}
-
-bool CKeyBoardDlg::StartKeypad(const std::string& path)
-{
-    keypad_ = OpenKeypad(platform_, path);
-    if (!keypad_)
-        return false;
-    SendKeypadStart(*keypad_);
-
-    readerControl_ = std::make_shared<ReaderControl>();
-    KeypadReaderParams params;
-    params.device = keypad_->handle;
-    params.inputLength = keypad_->caps.inputReportByteLength;
-    params.control = readerControl_;
-    // Posted, never called: the GUI thread may be waiting for this reader.
-    params.onKey = [this](int key) { PostEvent(this, new KeypadKeyEvent(key)); };
-    reader_ = std::thread([params] { RunKeypadReader(params); });
-    return true;
-}
-
-void CKeyBoardDlg::CloseKeypad()
-{
-    if (reader_.joinable()) {
-        readerControl_->RequestStop();
-        keypad_->handle->Interrupt();
-        reader_.join();
-    }
-    readerControl_.reset();
-    keypad_.reset();
 }
 
 void CKeyBoardDlg::ShowKeyHighlight(int index)
@@ -141,29 +104,16 @@ void CKeyBoardDlg::ShowKeyHighlight(int index)
 
 void CKeyBoardDlg::OnDeviceChange(const HotPlugNotice& notice)
 {
-    if (!notice.hidInterface || !IsKeypadText(notice.path))
-        return;
-    if (notice.change == HotPlugChange::Arrival) {
-        // One keypad at a time: a newly arrived one replaces the open one.
-        CloseKeypad();
-        // The path is matched upper-cased but opened as given: paths are
-        // case-sensitive here.
-        if (StartKeypad(notice.path))
-            show();
-    } else {
-        // Any keypad's removal closes the open one; paths are not compared.
+    switch (session_.HandleNotice(notice)) {
+    case KeypadSession::NoticeResult::Opened:
+        show();
+        break;
+    case KeypadSession::NoticeResult::Closed:
         hide();
-        CloseKeypad();
-    }
-}
-
-void CKeyBoardDlg::RunHotPlug()
-{
-    while (!hotPlugStop_.load()) {
-        std::optional<HotPlugNotice> notice = monitor_->WaitNotice();
-        if (!notice)
-            break;
-        PostEvent(this, new KeypadDeviceEvent(std::move(*notice)));
+        break;
+    case KeypadSession::NoticeResult::Ignored:
+    case KeypadSession::NoticeResult::NotOpened:
+        break;
     }
 }
 

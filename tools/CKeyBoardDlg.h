@@ -1,19 +1,16 @@
 #pragma once
 // The keypad test tool: a window of its own that shows the companion keypad's
 // picture, lays a green square over the key pressed and sends wheel steps to
-// the key panel. It finds, opens, reads and follows the hot-plug of the keypad
-// by itself, and shows or hides itself as the keypad comes and goes.
+// the key panel. Its keypad session finds, opens, reads and follows the
+// hot-plug of the keypad; the tool shows what the session posts to it and
+// shows or hides itself as the keypad comes and goes.
 
-#include "KeypadInterface.h"
-#include "ReaderLoop.h"
+#include "link/KeypadSession.h"
 #include "link/platform/HidPlatform.h"
 
 #include <QImage>
 #include <QWidget>
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <thread>
 
 namespace tavik {
 
@@ -45,9 +42,9 @@ public:
     void ShowKeyHighlight(int index);
 
     // Ends the reader and releases the keypad; GUI thread.
-    void CloseKeypad();
+    void CloseKeypad() { session_.Close(); }
 
-    bool IsKeypadOpen() const { return keypad_ != nullptr; }
+    bool IsKeypadOpen() const { return session_.IsOpen(); }
 
 protected:
     bool event(QEvent* e) override;
@@ -56,22 +53,14 @@ protected:
 
 private:
     void OnDeviceChange(const HotPlugNotice& notice);
-    bool StartKeypad(const std::string& path);
-    void RunHotPlug();
 
-    HidPlatform& platform_;
     WheelTarget wheel_;
     QWidget* pictureFrame_ = nullptr;
     QWidget* highlight_ = nullptr;
     QImage picture_;
 
-    std::unique_ptr<KeypadInterface> keypad_;
-    std::shared_ptr<ReaderControl> readerControl_;
-    std::thread reader_;
-
-    std::unique_ptr<HotPlugMonitor> monitor_;
-    std::atomic<bool> hotPlugStop_ { false };
-    std::thread hotPlug_;
+    // Last: its threads stop before anything they post to goes.
+    KeypadSession session_;
 };
 
 } // namespace tavik

@@ -2,15 +2,6 @@
 
 namespace tavik {
 
-std::string ToUpperAscii(std::string_view text)
-{
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 std::vector<std::string> ListHidHardwareIds(HidPlatform& platform)
 {
     std::vector<std::string> ids;

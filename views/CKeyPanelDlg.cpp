@@ -144,78 +144,66 @@ QRect CKeyPanelDlg::DialArea() const
 
 void CKeyPanelDlg::SetKeyStates(int keyMask, int keyState)
 {
-    const auto mask = static_cast<std::uint32_t>(keyMask);
-    const int value = keyState == 1 ? 1 : 0;
-    for (int i = 0; i < kStoredKeys; ++i) {
-        if (mask & (1u << i))
-            keys_[static_cast<std::size_t>(i)].store(value, std::memory_order_relaxed);
-    }
-    noteChange(KeysChanged);
+    showChange(state_.SetKeyStates(keyMask, keyState));
 }
 
 void CKeyPanelDlg::SetVirtualKey(int value)
 {
-    virtualKey_.store(value, std::memory_order_relaxed);
-    noteChange(VirtualKeyChanged);
+    showChange(state_.SetVirtualKey(value));
 }
 
 void CKeyPanelDlg::AddWheelDelta(int delta)
 {
-    wheelTotal_.fetch_add(delta, std::memory_order_relaxed);
-    noteChange(WheelChanged);
+    showChange(state_.AddWheelDelta(delta));
 }
 
 void CKeyPanelDlg::SetPenButtons(int penButtons)
 {
-    // Called for every pen report: an unchanged value must cost nothing.
-    if (lastPenButtons_.exchange(penButtons, std::memory_order_relaxed) == penButtons)
-        return;
-    noteChange(PenChanged);
+    showChange(state_.SetPenButtons(penButtons));
 }
 
 void CKeyPanelDlg::ShowReportRate(int reportsInLastSecond)
 {
-    reportRate_.store(reportsInLastSecond, std::memory_order_relaxed);
-    noteChange(RateChanged);
+    showChange(state_.SetReportRate(reportsInLastSecond));
 }
 
 void CKeyPanelDlg::ResetWheel()
 {
-    wheelTotal_.store(0, std::memory_order_relaxed);
-    noteChange(WheelReset);
+    showChange(state_.ResetWheel());
 }
 
-// Collects changes and shows them on the panel's thread: at once when already
-// there, else through one queued call however many changes arrive meanwhile.
-void CKeyPanelDlg::noteChange(unsigned change)
+// Shows changes on the panel's thread: at once when already there, else through
+// one queued call however many changes arrive meanwhile.
+void CKeyPanelDlg::showChange(KeyPanelState::Noted noted)
 {
-    const unsigned before = pending_.fetch_or(change, std::memory_order_acq_rel);
+    if (noted == KeyPanelState::Noted::Nothing)
+        return;
     if (QThread::currentThread() == thread())
         applyChanges();
-    else if (before == 0)
+    else if (noted == KeyPanelState::Noted::First)
         PostCall(this, [this] { applyChanges(); });
 }
 
 void CKeyPanelDlg::applyChanges()
 {
-    const unsigned changes = pending_.exchange(0, std::memory_order_acq_rel);
-    if (changes & KeysChanged) {
+    const unsigned changes = state_.TakeChanges();
+    if (changes & KeyPanelState::KeysChanged) {
         for (ColourLabel* label : keyLabels_)
             label->update();
     }
-    if (changes & VirtualKeyChanged)
-        virtualKeyValue_->setText(QString::number(virtualKey_.load(std::memory_order_relaxed)));
-    if (changes & (WheelChanged | WheelReset)) {
+    if (changes & KeyPanelState::VirtualKeyChanged)
+        virtualKeyValue_->setText(QString::number(state_.VirtualKey()));
+    if (changes & (KeyPanelState::WheelChanged | KeyPanelState::WheelReset)) {
         wheelValue_->setText(QString::number(WheelTotal()));
         update(DialArea());
     }
-    if (changes & PenChanged) {
+    if (changes & KeyPanelState::PenChanged) {
         penValue_->setText(QString::number(LastPenButtons()));
         for (ColourLabel* label : barrelLabels_)
             label->update();
     }
-    if (changes & RateChanged)
-        rateValue_->setText(QStringLiteral("%1 ps/s").arg(reportRate_.load(std::memory_order_relaxed)));
+    if (changes & KeyPanelState::RateChanged)
+        rateValue_->setText(QStringLiteral("%1 ps/s").arg(state_.ReportRate()));
 }
 
 void CKeyPanelDlg::paintEvent(QPaintEvent*)

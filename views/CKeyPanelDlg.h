@@ -4,11 +4,11 @@
 
 #include "ColourLabel.h"
 #include "IKeyPanel.h"
+#include "KeyPanelState.h"
 
 #include <QRect>
 #include <QWidget>
 #include <array>
-#include <atomic>
 
 namespace tavik {
 
@@ -33,7 +33,7 @@ public:
         IDC_DIAL = 1064,
     };
     static constexpr int kShownKeys = 20;
-    static constexpr int kStoredKeys = 24;
+    static constexpr int kStoredKeys = KeyPanelState::kStoredKeys;
     // Label id of key bit i (K(i+1)); the ids are not in bit order.
     static constexpr std::array<int, kShownKeys> kKeyIds = { 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1025, 1029,
         1027, 1031, 1026, 1030, 1028, 1032, 1033, 1034, 1035, 1036 };
@@ -51,8 +51,8 @@ public:
 
     QWidget* Widget() override { return this; }
 
-    // The setters may be called from any thread: they store the value and leave
-    // every widget change to the panel's own thread.
+    // The setters may be called from any thread: they store the value in the
+    // panel's thread-safe state and leave every widget change to the panel's own thread.
     void SetKeyStates(int keyMask, int keyState) override;
     void SetVirtualKey(int value) override;
     void AddWheelDelta(int delta) override;
@@ -60,37 +60,24 @@ public:
     void ShowReportRate(int reportsInLastSecond) override;
     void ResetWheel() override;
 
-    int KeyState(int slot) const { return keys_[static_cast<std::size_t>(slot)].load(std::memory_order_relaxed); }
-    int WheelTotal() const override { return wheelTotal_.load(std::memory_order_relaxed); }
-    int LastPenButtons() const { return lastPenButtons_.load(std::memory_order_relaxed); }
+    int KeyState(int slot) const { return state_.KeyState(slot); }
+    int WheelTotal() const override { return state_.WheelTotal(); }
+    int LastPenButtons() const { return state_.PenButtons(); }
     QRect DialArea() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    enum Change : unsigned {
-        KeysChanged = 1u << 0,
-        VirtualKeyChanged = 1u << 1,
-        WheelChanged = 1u << 2,
-        WheelReset = 1u << 3,
-        PenChanged = 1u << 4,
-        RateChanged = 1u << 5,
-    };
-
     ColourLabel* addLabel(int id, const char* text, QRect dialogRect, bool shown, ColourLabel::ColourRule rule);
     void applyPanelFont();
-    void noteChange(unsigned change);
+    void showChange(KeyPanelState::Noted noted);
     void applyChanges();
     LabelColours barrelColours(int lit, int contact) const;
 
-    std::array<std::atomic<int>, 32> keys_ {};
-    std::atomic<int> lastPenButtons_ { 0 };
-    std::atomic<int> wheelTotal_ { 0 };
-    std::atomic<int> virtualKey_ { 0 };
-    std::atomic<int> reportRate_ { 0 };
-    std::atomic<unsigned> pending_ { 0 }; // Change bits not yet shown
+    KeyPanelState state_;
 
+    // GUI thread only from here on.
     std::array<ColourLabel*, kShownKeys> keyLabels_ {};
     std::array<ColourLabel*, 3> barrelLabels_ {};
     ColourLabel* virtualKeyValue_ = nullptr;

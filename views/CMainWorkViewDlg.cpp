@@ -33,8 +33,6 @@ const std::pair<const char*, int> kLanguageKeys[] = {
     { "max_pre", IDC_MAX_PRESSURE_LABEL },
 };
 
-const QColor kDiagonalColour { 177, 177, 177 };
-
 constexpr int kBarVisibleWidth = 5;
 constexpr int kTextIntervalMs = 30;
 constexpr int kRepaintIntervalMs = 17; // at most ~59 repaints a second
@@ -49,6 +47,7 @@ std::int32_t StoredCoordinate(std::int32_t value)
 
 CMainWorkViewDlg::CMainWorkViewDlg(QWidget* parent, LanguageFile* language)
     : QWidget(parent)
+    , layer_([this] { PostCall(this, [this] { StartRepaint(); }); })
 {
     setObjectName(QStringLiteral("154"));
     setAttribute(Qt::WA_OpaquePaintEvent); // the layer covers every pixel
@@ -61,10 +60,7 @@ CMainWorkViewDlg::CMainWorkViewDlg(QWidget* parent, LanguageFile* language)
     controls_ = std::move(controls.labels);
     ring_ = std::make_unique<CPressureRingDlg>();
     LoadCanvasCursor();
-    {
-        std::lock_guard lock(layerMutex_);
-        targets_.LayoutTargets(width(), height());
-    }
+    layer_.LayOutTargets(size());
     if (language != nullptr)
         ApplyLanguage(*language);
 
@@ -148,17 +144,17 @@ bool CMainWorkViewDlg::event(QEvent* event)
 
 void CMainWorkViewDlg::SetPenColour(const QColor& colour)
 {
-    penColour_.store(QColorToColorRef(colour), std::memory_order_relaxed);
+    settings_.penColour.store(QColorToColorRef(colour), std::memory_order_relaxed);
 }
 
 QColor CMainWorkViewDlg::PenColour() const
 {
-    return ColorRefToQColor(penColour_.load(std::memory_order_relaxed));
+    return ColorRefToQColor(settings_.penColour.load(std::memory_order_relaxed));
 }
 
 void CMainWorkViewDlg::SetCornerTest(int on)
 {
-    cornerTest_.store(on, std::memory_order_relaxed);
+    layer_.SetCornerTest(on);
     // The switch shows with the repaint that follows it, which wipes the canvas.
     Clear();
 }
@@ -169,10 +165,8 @@ void CMainWorkViewDlg::OnPenEvent(TabletEvent event)
 {
     // Tablet units to screen pixels, each axis scaled on its own in single precision.
     const ScreenSnapshot screen = screen_.Snapshot();
-    const float factorX
-        = static_cast<float>(screen.screenWidth) / static_cast<float>(maxX_.load(std::memory_order_relaxed));
-    const float factorY
-        = static_cast<float>(screen.screenHeight) / static_cast<float>(maxY_.load(std::memory_order_relaxed));
+    const float factorX = static_cast<float>(screen.screenWidth) / static_cast<float>(device_.MaxX());
+    const float factorY = static_cast<float>(screen.screenHeight) / static_cast<float>(device_.MaxY());
     const std::int32_t screenX = TruncateToInt(static_cast<float>(event.x) * factorX);
     const std::int32_t screenY = TruncateToInt(static_cast<float>(event.y) * factorY);
     const QPoint to(ScreenToClient(screenX, screen.originX), ScreenToClient(screenY, screen.originY));
@@ -186,7 +180,6 @@ void CMainWorkViewDlg::OnPenEvent(TabletEvent event)
         std::snprintf(x, sizeof x, "%5d", event.x);
         std::snprintf(y, sizeof y, "%5d", event.y);
         std::snprintf(pressure, sizeof pressure, "%4d", static_cast<int>(event.pressure));
-        lastXText_ = x;
         PostValueUpdate(IDC_X_VALUE, x);
         PostValueUpdate(IDC_Y_VALUE, y);
         PostValueUpdate(IDC_PRESSURE_VALUE, pressure);
@@ -195,35 +188,17 @@ void CMainWorkViewDlg::OnPenEvent(TabletEvent event)
 
     const bool tipWasDown = previous_.kind == Pen && (previous_.penState == PenDown || previous_.penState == PenMove);
     if (tipWasDown) {
-        const int mode = drawMode_.load(std::memory_order_relaxed);
-        const std::uint32_t maxPressure = static_cast<std::uint32_t>(maxPressure_.load(std::memory_order_relaxed));
-        bool inside = false;
-        {
-            std::lock_guard lock(layerMutex_);
-            // Left and top inclusive, right and bottom exclusive.
-            inside = to.x() >= 0 && to.y() >= 0 && to.x() < layer_.width() && to.y() < layer_.height();
-            if (inside && mode >= DrawModeSingleLine && mode <= DrawModeDots) {
-                const DrawStep step { QPoint(previous_.x, previous_.y), to, event.pressure, maxPressure,
-                    lineWidth_.load(std::memory_order_relaxed),
-                    ColorRefToQColor(penColour_.load(std::memory_order_relaxed)),
-                    smoothing_.load(std::memory_order_relaxed) != 0 };
-                QPainter painter(&layer_);
-                QRect touched;
-                if (mode == DrawModeSingleLine)
-                    touched = DrawSingleLine(painter, step);
-                else if (mode == DrawModePressureLine)
-                    touched = DrawPressureLine(painter, step);
-                else
-                    touched = DrawDot(painter, step);
-                if (!touched.isEmpty())
-                    MarkDirtyLocked(touched);
-            }
-        }
-        if (inside) {
+        const int mode = settings_.drawMode.load(std::memory_order_relaxed);
+        const std::int32_t maxPressure = device_.MaxPressure();
+        const ColorRef colour = settings_.penColour.load(std::memory_order_relaxed);
+        const DrawStep step { QPoint(previous_.x, previous_.y), to, event.pressure,
+            static_cast<std::uint32_t>(maxPressure), settings_.lineWidth.load(std::memory_order_relaxed),
+            ColorRefToQColor(colour), settings_.smoothing.load(std::memory_order_relaxed) != 0 };
+        if (layer_.Draw(mode, step)) {
             if (mode == DrawModeRing)
                 ring_->UpdateRing(
-                    event.pressure, maxPressure, penColour_.load(std::memory_order_relaxed), 1.0f, screenX, screenY);
-            DrawPressureBar(maxPressure_.load(std::memory_order_relaxed), event.pressure);
+                    event.pressure, static_cast<std::uint32_t>(maxPressure), colour, 1.0f, screenX, screenY);
+            DrawPressureBar(maxPressure, event.pressure);
         }
     }
 
@@ -235,12 +210,12 @@ void CMainWorkViewDlg::OnPenEvent(TabletEvent event)
 void CMainWorkViewDlg::DrawPressureBar(int maxPressure, int pressure)
 {
     if (bar_->Draw(maxPressure, pressure))
-        MarkBarDirty();
+        layer_.MarkBarDamaged();
 }
 
 void CMainWorkViewDlg::ShowPenId(int penId)
 {
-    if (shownPenId_.exchange(penId, std::memory_order_relaxed) == penId)
+    if (!device_.ChangePenId(penId))
         return;
     PostControlText(IDC_PEN_ID, QString::number(penId));
 }
@@ -249,14 +224,7 @@ void CMainWorkViewDlg::ShowPenId(int penId)
 
 void CMainWorkViewDlg::ShowDeviceInfo(const TabletInfo& info)
 {
-    {
-        std::lock_guard lock(deviceMutex_);
-        device_ = info;
-    }
-    maxX_.store(info.maxX, std::memory_order_relaxed);
-    maxY_.store(info.maxY, std::memory_order_relaxed);
-    maxPressure_.store(info.maxPressure, std::memory_order_relaxed);
-    shownPenId_.store(info.channelCount, std::memory_order_relaxed);
+    device_.Set(info);
 
     if (QThread::currentThread() == thread()) {
         ApplyDeviceTexts(info);
@@ -283,8 +251,7 @@ void CMainWorkViewDlg::ApplyDeviceTexts(const TabletInfo& info)
 
 TabletInfo CMainWorkViewDlg::DisplayedDevice() const
 {
-    std::lock_guard lock(deviceMutex_);
-    return device_;
+    return device_.Record();
 }
 
 void CMainWorkViewDlg::ResetDeviceInfo()
@@ -292,7 +259,7 @@ void CMainWorkViewDlg::ResetDeviceInfo()
     for (int id : { IDC_DEVICE_NAME, IDC_VENDOR_ID, IDC_PRODUCT_ID, IDC_DATE, IDC_MAX_PRESSURE, IDC_MAX_X, IDC_MAX_Y,
              IDC_SERIAL_NUMBER, IDC_PEN_ID })
         PostControlText(id, QStringLiteral("NULL"));
-    shownPenId_.store(0, std::memory_order_relaxed);
+    device_.ResetPenId();
 }
 
 // ---- Layer and repaint ----------------------------------------------------------
@@ -300,46 +267,7 @@ void CMainWorkViewDlg::ResetDeviceInfo()
 void CMainWorkViewDlg::Clear()
 {
     bar_->Blank();
-    std::lock_guard lock(layerMutex_);
-    RenderBackgroundLocked();
-    MarkDirtyLocked(layer_.rect());
-}
-
-void CMainWorkViewDlg::RenderBackgroundLocked()
-{
-    if (layer_.isNull())
-        return;
-    layer_.fill(Qt::white);
-    QPainter painter(&layer_);
-    const int w = layer_.width();
-    const int h = layer_.height();
-    {
-        painter.save();
-        UsePixelCentres(painter);
-        painter.setPen(QPen(kDiagonalColour, 1.0));
-        painter.drawLine(0, 0, w, h);
-        painter.drawLine(w, 0, 0, h);
-        painter.restore();
-    }
-    if (cornerTest_.load(std::memory_order_relaxed) != 0)
-        targets_.FillAll(painter, kTargetIdleColour);
-}
-
-void CMainWorkViewDlg::MarkDirtyLocked(const QRect& rect)
-{
-    if (!rect.isEmpty())
-        dirty_ |= rect;
-    if (repaintPending_)
-        return;
-    repaintPending_ = true;
-    PostCall(this, [this] { StartRepaint(); });
-}
-
-void CMainWorkViewDlg::MarkBarDirty()
-{
-    std::lock_guard lock(layerMutex_);
-    barDirty_ = true;
-    MarkDirtyLocked(QRect());
+    layer_.Clear();
 }
 
 void CMainWorkViewDlg::StartRepaint()
@@ -355,40 +283,20 @@ void CMainWorkViewDlg::StartRepaint()
 
 void CMainWorkViewDlg::FlushRepaint()
 {
-    QRect dirty;
-    bool barDirty = false;
-    {
-        std::lock_guard lock(layerMutex_);
-        dirty = std::exchange(dirty_, QRect());
-        barDirty = std::exchange(barDirty_, false);
-        repaintPending_ = false;
-    }
+    const StrokeLayer::Damage damage = layer_.TakeDamage();
     sinceFlush_.start();
     // Both go into one paint pass; repainting the canvas under the bar repaints the
     // bar with it (a separate update of the bar would paint the canvas twice).
-    if (!dirty.isEmpty())
-        update(dirty);
-    if (barDirty)
+    if (!damage.area.isEmpty())
+        update(damage.area);
+    if (damage.bar)
         update(QRect(width() - kBarVisibleWidth, 0, kBarVisibleWidth, height()));
-}
-
-QImage CMainWorkViewDlg::LayerCopy() const
-{
-    std::lock_guard lock(layerMutex_);
-    return layer_.copy();
-}
-
-const TargetRect& CMainWorkViewDlg::Target(int index) const
-{
-    return targets_.At(index);
 }
 
 void CMainWorkViewDlg::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    std::lock_guard lock(layerMutex_);
-    if (!layer_.isNull())
-        painter.drawImage(event->rect(), layer_, event->rect());
+    layer_.Compose(painter, event->rect());
 }
 
 void CMainWorkViewDlg::resizeEvent(QResizeEvent* event)
@@ -401,14 +309,7 @@ void CMainWorkViewDlg::resizeEvent(QResizeEvent* event)
         bar_->setGeometry(w - kBarVisibleWidth, 0, w, h);
     }
     bar_->Blank();
-    {
-        std::lock_guard lock(layerMutex_);
-        if (w > 0 && h > 0)
-            targets_.LayoutTargets(w, h);
-        layer_ = w > 0 && h > 0 ? QImage(w, h, QImage::Format_ARGB32_Premultiplied) : QImage();
-        RenderBackgroundLocked();
-        dirty_ = QRect();
-    }
+    layer_.Resize(QSize(w, h));
     screen_.Refresh(*this);
 }
 
@@ -452,29 +353,15 @@ bool CMainWorkViewDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CMainWorkViewDlg::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && cornerTest_.load(std::memory_order_relaxed) != 0) {
-        const QPoint at = event->position().toPoint();
-        std::lock_guard lock(layerMutex_);
-        const int index = targets_.HitTest(at.x(), at.y());
-        if (index >= 0 && !layer_.isNull()) {
-            QPainter painter(&layer_);
-            targets_.FillOne(painter, index, kTargetPressedColour);
-            MarkDirtyLocked(layer_.rect());
-        }
-    }
+    if (event->button() == Qt::LeftButton && layer_.CornerTest() != 0)
+        layer_.PressTarget(event->position().toPoint());
     QWidget::mousePressEvent(event);
 }
 
 void CMainWorkViewDlg::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && cornerTest_.load(std::memory_order_relaxed) != 0) {
-        std::lock_guard lock(layerMutex_);
-        if (!layer_.isNull()) {
-            QPainter painter(&layer_);
-            targets_.FillAll(painter, kTargetIdleColour);
-            MarkDirtyLocked(layer_.rect());
-        }
-    }
+    if (event->button() == Qt::LeftButton && layer_.CornerTest() != 0)
+        layer_.ReleaseTargets();
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -5,17 +5,20 @@
 //
 // Threads: OnPenEvent, ShowPenId and DrawPressureBar run on the dispatcher
 // thread; ShowDeviceInfo and Clear may run on any thread. None of them touches a
-// widget: strokes go into an off-screen layer under a small mutex, and widget
-// changes are posted. The GUI thread composes the layer and repaints at most
-// about 60 times a second, however fast reports arrive.
+// widget: strokes go into the thread-safe stroke layer, the settings and the
+// device record live in their own thread-safe holders, and widget changes are
+// posted. Everything else here belongs to the GUI thread, which composes the
+// layer and repaints at most about 60 times a second, however fast reports arrive.
 
 #include "CPressureRingDlg.h"
-#include "ColorRef.h"
 #include "CornerTargets.h"
 #include "IWorkView.h"
 #include "MillisecondClock.h"
+#include "PenSettings.h"
 #include "PressureBarControl.h"
 #include "ScreenMapping.h"
+#include "ShownDevice.h"
+#include "StrokeLayer.h"
 #include "WorkViewTemplate.h"
 
 #include "link/TabletEvent.h"
@@ -26,11 +29,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <string>
 
 class QLabel;
 
@@ -46,16 +46,16 @@ public:
 
     // IWorkView
     QWidget* Widget() override { return this; }
-    void SetDrawMode(int mode) override { drawMode_.store(mode, std::memory_order_relaxed); }
-    int DrawMode() const override { return drawMode_.load(std::memory_order_relaxed); }
+    void SetDrawMode(int mode) override { settings_.drawMode.store(mode, std::memory_order_relaxed); }
+    int DrawMode() const override { return settings_.drawMode.load(std::memory_order_relaxed); }
     void SetPenColour(const QColor& colour) override;
     QColor PenColour() const override;
-    void SetLineWidth(int width) override { lineWidth_.store(width, std::memory_order_relaxed); }
-    int LineWidth() const override { return lineWidth_.load(std::memory_order_relaxed); }
+    void SetLineWidth(int width) override { settings_.lineWidth.store(width, std::memory_order_relaxed); }
+    int LineWidth() const override { return settings_.lineWidth.load(std::memory_order_relaxed); }
     void SetCornerTest(int on) override;
-    int CornerTest() const override { return cornerTest_.load(std::memory_order_relaxed); }
-    void SetSmoothing(int on) override { smoothing_.store(on, std::memory_order_relaxed); }
-    int Smoothing() const override { return smoothing_.load(std::memory_order_relaxed); }
+    int CornerTest() const override { return layer_.CornerTest(); }
+    void SetSmoothing(int on) override { settings_.smoothing.store(on, std::memory_order_relaxed); }
+    int Smoothing() const override { return settings_.smoothing.load(std::memory_order_relaxed); }
 
     void ShowPenId(int penId) override;
     void OnPenEvent(TabletEvent event) override;
@@ -75,8 +75,8 @@ public:
 
     CPressureRingDlg& Ring() { return *ring_; }
     PressureBarControl& PressureBar() { return *bar_; }
-    const TargetRect& Target(int index) const;
-    QImage LayerCopy() const;
+    const TargetRect& Target(int index) const { return layer_.Target(index); }
+    QImage LayerCopy() const { return layer_.Copy(); }
     QLabel* Control(int id) const;
 
 protected:
@@ -98,42 +98,21 @@ private:
     void ApplyDeviceTexts(const TabletInfo& info);
     void WatchTopLevel();
 
-    // Layer access, all under layerMutex_.
-    void RenderBackgroundLocked();
-    void MarkDirtyLocked(const QRect& rect);
-    void MarkBarDirty();
     void StartRepaint();
     void FlushRepaint();
 
-    // Settings written by the main window's commands.
-    std::atomic<int> drawMode_ { 1 };
-    std::atomic<int> lineWidth_ { 6 };
-    std::atomic<int> smoothing_ { 0 };
-    std::atomic<ColorRef> penColour_ { MakeColorRef(255, 0, 0) };
-    std::atomic<int> cornerTest_ { 0 };
+    // Thread-safe parts, shared with the dispatcher and hot-plug threads.
+    PenSettings settings_;
+    ShownDevice device_;
+    ScreenMapping screen_;
+    StrokeLayer layer_;
 
-    // The device record and the limits OnPenEvent maps with.
-    mutable std::mutex deviceMutex_;
-    TabletInfo device_;
-    std::atomic<std::int32_t> maxX_ { 0 };
-    std::atomic<std::int32_t> maxY_ { 0 };
-    std::atomic<std::int32_t> maxPressure_ { 0 };
-    std::atomic<std::int32_t> shownPenId_ { 0 }; // the leading integer of control 1031's text
-
-    // Dispatcher-thread state of OnPenEvent.
+    // Dispatcher-thread state of OnPenEvent; the clock is set before pen events flow.
     TabletEvent previous_ {};
     std::uint32_t textClock_ = 0;
-    std::string lastXText_;
-
     MillisecondClock clock_ = SystemMillisecondClock();
-    ScreenMapping screen_;
 
-    mutable std::mutex layerMutex_;
-    QImage layer_;
-    CornerTargets targets_;
-    QRect dirty_;
-    bool barDirty_ = false;
-    bool repaintPending_ = false;
+    // GUI thread only from here on.
     QTimer repaintTimer_;
     QElapsedTimer sinceFlush_;
     QObject* watchedTopLevel_ = nullptr;

@@ -191,7 +191,7 @@ TEST(KeypadReader, ReadsShorterThanTheReportLengthAreIgnored)
     params.device
         = std::make_shared<ScriptedReads>(std::vector<std::size_t> { kInputLength - 1, kInputLength, 4 }, *control);
     params.inputLength = kInputLength;
-    params.control = control;
+    params.control = control.get();
     params.onKey = [&](int key) { keys.push_back(key); };
     RunKeypadReader(params);
     EXPECT_EQ(keys, std::vector<int> { 4 });

@@ -52,6 +52,7 @@ class FakeHidDevice final : public HidDevice {
 public:
     explicit FakeHidDevice(std::shared_ptr<FakeDeviceState> state)
         : state_(std::move(state))
+        , handle_(state_->NewHandle())
     {
     }
 
@@ -77,15 +78,15 @@ public:
         std::unique_lock lock(s.mutex_);
         ++s.readCalls_;
         s.changed_.notify_all();
-        if (interrupted_)
-            return { IoStatus::Cancelled, 0 };
+        const auto generation = s.CancelGenerationLocked();
+        if (const auto ended = s.EndedLocked(handle_, generation))
+            return { *ended, 0 };
         if (s.failReads)
             return { IoStatus::Failed, 0 };
-        const auto generation = s.cancelGeneration_;
         const bool woke = s.changed_.wait_until(lock, Clock::now() + std::chrono::milliseconds(timeoutMs),
-            [&] { return !s.pending_.empty() || interrupted_ || s.cancelGeneration_ != generation || s.failReads; });
-        if (interrupted_ || s.cancelGeneration_ != generation)
-            return { IoStatus::Cancelled, 0 };
+            [&] { return !s.pending_.empty() || s.EndedLocked(handle_, generation) || s.failReads; });
+        if (const auto ended = s.EndedLocked(handle_, generation))
+            return { *ended, 0 };
         if (s.failReads)
             return { IoStatus::Failed, 0 };
         if (!woke) {
@@ -94,10 +95,7 @@ public:
         }
         std::vector<std::uint8_t> report = std::move(s.pending_.front());
         s.pending_.pop_front();
-        const std::size_t n = std::min(report.size(), buffer.size());
-        std::copy_n(report.begin(), n, buffer.begin());
-        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), std::uint8_t { 0 });
-        return { IoStatus::Ok, buffer.size() };
+        return FakeDeviceState::DeliverReport(report, buffer);
     }
 
     bool GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override
@@ -116,13 +114,13 @@ public:
     {
         auto& s = *state_;
         std::unique_lock lock(s.mutex_);
-        if (interrupted_)
+        if (handle_.interrupted)
             return IoStatus::Cancelled;
         if (s.writeDelayMs > timeoutMs) {
-            const auto generation = s.cancelGeneration_;
-            s.changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                [&] { return interrupted_ || s.cancelGeneration_ != generation; });
-            return interrupted_ || s.cancelGeneration_ != generation ? IoStatus::Cancelled : IoStatus::TimedOut;
+            const auto generation = s.CancelGenerationLocked();
+            const bool ended = s.changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                [&] { return s.EndedLocked(handle_, generation).has_value(); });
+            return ended ? IoStatus::Cancelled : IoStatus::TimedOut;
         }
         s.writes_.emplace_back(report.begin(), report.end());
         return IoStatus::Ok;
@@ -133,19 +131,12 @@ public:
         {
             std::lock_guard lock(state_->mutex_);
             ++state_->cancelCalls_;
-            ++state_->cancelGeneration_;
+            state_->CancelLocked();
         }
         state_->changed_.notify_all();
     }
 
-    void Interrupt() override
-    {
-        {
-            std::lock_guard lock(state_->mutex_);
-            interrupted_ = true;
-        }
-        state_->changed_.notify_all();
-    }
+    void Interrupt() override { state_->Interrupt(handle_); }
 
     bool GetIndexedString(int index, std::span<std::uint8_t> buffer) override
     {
@@ -160,7 +151,7 @@ public:
 
 private:
     std::shared_ptr<FakeDeviceState> state_;
-    bool interrupted_ = false; // guarded by state_->mutex_
+    SimulatedDevice::Handle handle_;
 };
 
 std::shared_ptr<FakeDeviceState> FakeHidPlatform::AddInterface(const std::string& hardwareId, const std::string& path)

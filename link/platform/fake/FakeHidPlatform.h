@@ -4,8 +4,8 @@
 
 #include "link/platform/HidPlatform.h"
 #include "link/platform/QueuedHotPlugMonitor.h"
+#include "link/platform/SimulatedDevice.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -18,7 +18,8 @@
 namespace tavik {
 
 // The state of one fake device, shared between the test and every open handle.
-class FakeDeviceState {
+// It is never unplugged: a test makes reads fail instead.
+class FakeDeviceState : private SimulatedDevice {
 public:
     HidAttributes attributes { 0x6C1E, 0x0001, 0x0100 };
     HidCaps caps { 12, 16, 0 };
@@ -40,14 +41,11 @@ public:
 
 private:
     friend class FakeHidDevice;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
     std::deque<std::vector<std::uint8_t>> pending_;
     std::vector<std::vector<std::uint8_t>> writes_;
     int readCalls_ = 0;
     int cancelCalls_ = 0;
     int timeouts_ = 0;
-    std::uint64_t cancelGeneration_ = 0;
 };
 
 class FakeHidPlatform final : public HidPlatform {

@@ -42,20 +42,12 @@ void SimKeypad::SetDemo(std::vector<std::vector<std::uint8_t>> reports, std::chr
     demoNext_ = 0;
 }
 
-std::uint64_t SimKeypad::PlugGeneration() const
-{
-    std::lock_guard lock(mutex_);
-    return plugGeneration_;
-}
-
 void SimKeypad::SetPlugged(bool plugged)
 {
     {
         std::lock_guard lock(mutex_);
-        if (plugged_ == plugged)
+        if (!SetPluggedLocked(plugged))
             return;
-        plugged_ = plugged;
-        ++plugGeneration_;
         pending_.clear();
         demoStarted_ = false;
     }
@@ -66,12 +58,11 @@ ReadResult SimKeypad::Read(Handle& handle, std::span<std::uint8_t> buffer, int t
 {
     using Clock = std::chrono::steady_clock;
     std::unique_lock lock(mutex_);
-    const auto cancelGeneration = cancelGeneration_;
+    const auto cancelGeneration = CancelGenerationLocked();
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     auto demoPlaying = [&] { return demoStarted_ && !demo_.empty(); };
     auto ready = [&] {
-        return handle.interrupted || cancelGeneration_ != cancelGeneration || !plugged_
-            || handle.plugGeneration != plugGeneration_ || !pending_.empty()
+        return EndedLocked(handle, cancelGeneration) || !pending_.empty()
             || (demoPlaying() && Clock::now() >= demoDue_);
     };
     while (!ready()) {
@@ -79,10 +70,8 @@ ReadResult SimKeypad::Read(Handle& handle, std::span<std::uint8_t> buffer, int t
             return { IoStatus::TimedOut, 0 };
         changed_.wait_until(lock, demoPlaying() ? std::min(deadline, demoDue_) : deadline);
     }
-    if (handle.interrupted || cancelGeneration_ != cancelGeneration)
-        return { IoStatus::Cancelled, 0 };
-    if (!plugged_ || handle.plugGeneration != plugGeneration_)
-        return { IoStatus::Failed, 0 };
+    if (const auto ended = EndedLocked(handle, cancelGeneration))
+        return { *ended, 0 };
     std::vector<std::uint8_t> report;
     if (!pending_.empty()) {
         report = std::move(pending_.front());
@@ -91,10 +80,7 @@ ReadResult SimKeypad::Read(Handle& handle, std::span<std::uint8_t> buffer, int t
         report = demo_[demoNext_++ % demo_.size()];
         demoDue_ = Clock::now() + demoInterval_;
     }
-    const std::size_t n = std::min(report.size(), buffer.size());
-    std::copy_n(report.begin(), n, buffer.begin());
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), std::uint8_t { 0 });
-    return { IoStatus::Ok, buffer.size() };
+    return DeliverReport(report, buffer);
 }
 
 IoStatus SimKeypad::Write(Handle& handle, std::span<const std::uint8_t> report)
@@ -102,7 +88,7 @@ IoStatus SimKeypad::Write(Handle& handle, std::span<const std::uint8_t> report)
     std::lock_guard lock(mutex_);
     if (handle.interrupted)
         return IoStatus::Cancelled;
-    if (!plugged_ || handle.plugGeneration != plugGeneration_)
+    if (!ConnectedLocked(handle))
         return IoStatus::Failed;
     writes_.emplace_back(report.begin(), report.end());
     if (!report.empty() && report[0] == 0x03 && !demoStarted_) {
@@ -112,28 +98,10 @@ IoStatus SimKeypad::Write(Handle& handle, std::span<const std::uint8_t> report)
     return IoStatus::Ok;
 }
 
-void SimKeypad::CancelIo()
-{
-    {
-        std::lock_guard lock(mutex_);
-        ++cancelGeneration_;
-    }
-    changed_.notify_all();
-}
-
-void SimKeypad::Interrupt(Handle& handle)
-{
-    {
-        std::lock_guard lock(mutex_);
-        handle.interrupted = true;
-    }
-    changed_.notify_all();
-}
-
 SimKeypadDevice::SimKeypadDevice(std::shared_ptr<SimKeypad> keypad)
     : keypad_(std::move(keypad))
 {
-    handle_.plugGeneration = keypad_->PlugGeneration();
+    handle_ = keypad_->NewHandle();
 }
 
 bool SimKeypadDevice::GetAttributes(HidAttributes& attributes)

@@ -4,13 +4,12 @@
 // written to it.
 
 #include "link/platform/HidPlatform.h"
+#include "link/platform/SimulatedDevice.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace tavik {
@@ -21,7 +20,7 @@ struct SimKeypadConfig {
     std::uint16_t outputReportLength = 8;
 };
 
-class SimKeypad {
+class SimKeypad : private SimulatedDevice {
 public:
     explicit SimKeypad(SimKeypadConfig config = {})
         : config_(config)
@@ -44,25 +43,13 @@ private:
     friend class SimHidPlatform;
     friend class SimKeypadDevice;
 
-    struct Handle {
-        std::uint64_t plugGeneration = 0;
-        bool interrupted = false; // guarded by mutex_
-    };
     ReadResult Read(Handle& handle, std::span<std::uint8_t> buffer, int timeoutMs);
     IoStatus Write(Handle& handle, std::span<const std::uint8_t> report);
-    void CancelIo();
-    void Interrupt(Handle& handle);
-    std::uint64_t PlugGeneration() const;
     void SetPlugged(bool plugged);
 
     SimKeypadConfig config_;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
     std::deque<std::vector<std::uint8_t>> pending_;
     std::vector<std::vector<std::uint8_t>> writes_;
-    bool plugged_ = true;
-    std::uint64_t plugGeneration_ = 1;
-    std::uint64_t cancelGeneration_ = 0;
     std::vector<std::vector<std::uint8_t>> demo_;
     std::chrono::milliseconds demoInterval_ { 0 };
     std::size_t demoNext_ = 0;
@@ -86,7 +73,7 @@ public:
 
 private:
     std::shared_ptr<SimKeypad> keypad_;
-    SimKeypad::Handle handle_;
+    SimulatedDevice::Handle handle_;
 };
 
 } // namespace tavik

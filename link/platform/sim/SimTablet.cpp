@@ -153,20 +153,12 @@ std::vector<SimReport> SimTablet::Writes() const
     return writes_;
 }
 
-std::uint64_t SimTablet::PlugGeneration() const
-{
-    std::lock_guard lock(mutex_);
-    return plugGeneration_;
-}
-
 void SimTablet::SetPlugged(bool plugged)
 {
     std::lock_guard lock(mutex_);
-    if (plugged_ == plugged)
+    if (!SetPluggedLocked(plugged))
         return;
-    plugged_ = plugged;
-    // Handles opened before an unplug stay dead; a plugged-in tablet starts afresh.
-    ++plugGeneration_;
+    // A plugged-in tablet starts afresh.
     started_ = false;
     position_ = 0;
     scriptEnded_ = false;
@@ -223,18 +215,16 @@ SimReport SimTablet::NextReport()
     return report;
 }
 
-ReadResult SimTablet::Read(Handle& handle, std::span<std::uint8_t> buffer, int timeoutMs)
+ReadResult SimTablet::Read(Handle& handle, bool vendorInterface, std::span<std::uint8_t> buffer, int timeoutMs)
 {
     std::unique_lock lock(mutex_);
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const auto cancelGeneration = cancelGeneration_;
+    const auto cancelGeneration = CancelGenerationLocked();
     for (;;) {
-        if (handle.interrupted || cancelGeneration_ != cancelGeneration)
-            return { IoStatus::Cancelled, 0 };
-        if (!plugged_ || handle.plugGeneration != plugGeneration_)
-            return { IoStatus::Failed, 0 };
+        if (const auto ended = EndedLocked(handle, cancelGeneration))
+            return { *ended, 0 };
         auto now = Clock::now();
-        if (handle.vendorInterface && Streaming()) {
+        if (vendorInterface && Streaming()) {
             // A stalling unit holds back its next report once per pass, halfway through the script.
             if (config_.faults.stallMs > 0 && !stalledThisPass_ && position_ == script_.size() / 2) {
                 stalledThisPass_ = true;
@@ -254,12 +244,9 @@ ReadResult SimTablet::Read(Handle& handle, std::span<std::uint8_t> buffer, int t
                 const SimReport report = NextReport();
                 ++slot_;
                 ++sent_;
-                const std::size_t n = std::min(report.size(), buffer.size());
-                std::copy_n(report.begin(), n, buffer.begin());
-                std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), std::uint8_t { 0 });
                 if (departures_.size() < departureCapacity_)
                     departures_.push_back(Clock::now());
-                return { IoStatus::Ok, buffer.size() };
+                return DeliverReport(report, buffer);
             }
             if (now >= deadline)
                 return { IoStatus::TimedOut, 0 };
@@ -272,15 +259,15 @@ ReadResult SimTablet::Read(Handle& handle, std::span<std::uint8_t> buffer, int t
     }
 }
 
-IoStatus SimTablet::Write(Handle& handle, std::span<const std::uint8_t> report)
+IoStatus SimTablet::Write(Handle& handle, bool vendorInterface, std::span<const std::uint8_t> report)
 {
     std::lock_guard lock(mutex_);
     if (handle.interrupted)
         return IoStatus::Cancelled;
-    if (!plugged_ || handle.plugGeneration != plugGeneration_)
+    if (!ConnectedLocked(handle))
         return IoStatus::Failed;
     writes_.emplace_back(report.begin(), report.end());
-    if (handle.vendorInterface)
+    if (vendorInterface)
         HandleCommand(report);
     return IoStatus::Ok;
 }
@@ -307,25 +294,11 @@ void SimTablet::HandleCommand(std::span<const std::uint8_t> r)
     echoOutstanding_ = false;
 }
 
-void SimTablet::CancelIo()
-{
-    std::lock_guard lock(mutex_);
-    ++cancelGeneration_;
-    changed_.notify_all();
-}
-
-void SimTablet::Interrupt(Handle& handle)
-{
-    std::lock_guard lock(mutex_);
-    handle.interrupted = true;
-    changed_.notify_all();
-}
-
 bool SimTablet::GetIndexedString(Handle& handle, int index, std::span<std::uint8_t> buffer)
 {
     {
         std::lock_guard lock(mutex_);
-        if (!plugged_ || handle.plugGeneration != plugGeneration_)
+        if (!ConnectedLocked(handle))
             return false;
     }
     auto it = strings_.find(index);
@@ -339,8 +312,8 @@ SimTabletDevice::SimTabletDevice(std::shared_ptr<SimTablet> tablet, bool vendorI
     : tablet_(std::move(tablet))
     , interfaceNumber_(interfaceNumber)
 {
-    handle_.plugGeneration = tablet_->PlugGeneration();
-    handle_.vendorInterface = vendorInterface;
+    handle_ = tablet_->NewHandle();
+    vendorInterface_ = vendorInterface;
 }
 
 bool SimTabletDevice::GetAttributes(HidAttributes& attributes)
@@ -352,18 +325,18 @@ bool SimTabletDevice::GetAttributes(HidAttributes& attributes)
 bool SimTabletDevice::GetCaps(HidCaps& caps)
 {
     const auto& c = tablet_->Config();
-    caps = handle_.vendorInterface ? HidCaps { c.inputReportLength, c.outputReportLength, 0 } : HidCaps { 10, 0, 0 };
+    caps = vendorInterface_ ? HidCaps { c.inputReportLength, c.outputReportLength, 0 } : HidCaps { 10, 0, 0 };
     return true;
 }
 
 ReadResult SimTabletDevice::Read(std::span<std::uint8_t> buffer, int timeoutMs)
 {
-    return tablet_->Read(handle_, buffer, timeoutMs);
+    return tablet_->Read(handle_, vendorInterface_, buffer, timeoutMs);
 }
 
 IoStatus SimTabletDevice::Write(std::span<const std::uint8_t> report, int)
 {
-    return tablet_->Write(handle_, report);
+    return tablet_->Write(handle_, vendorInterface_, report);
 }
 
 void SimTabletDevice::CancelIo()
@@ -385,8 +358,8 @@ bool SimTabletDevice::GetReportDescriptor(std::vector<std::uint8_t>& descriptor)
 {
     const auto& c = tablet_->Config();
     // The vendor interface's input and output reports both carry id 2.
-    descriptor = handle_.vendorInterface ? SimVendorDescriptor(0x02, c.inputReportLength, 0x02, c.outputReportLength)
-                                         : SimPenDescriptor();
+    descriptor = vendorInterface_ ? SimVendorDescriptor(0x02, c.inputReportLength, 0x02, c.outputReportLength)
+                                  : SimPenDescriptor();
     return true;
 }
 

@@ -7,12 +7,11 @@
 #include "SimFaults.h"
 #include "SimScript.h"
 #include "link/platform/HidPlatform.h"
+#include "link/platform/SimulatedDevice.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,7 @@ struct SimTabletConfig {
     SimFaults faults;
 };
 
-class SimTablet {
+class SimTablet : private SimulatedDevice {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr int kMaxReportsPerSecond = 8000;
@@ -74,18 +73,10 @@ private:
     friend class SimHidPlatform;
     friend class SimTabletDevice;
 
-    // Handle side, called by SimTabletDevice.
-    struct Handle {
-        std::uint64_t plugGeneration = 0;
-        bool vendorInterface = true; // the other interfaces never report
-        bool interrupted = false; // guarded by mutex_
-    };
-    ReadResult Read(Handle& handle, std::span<std::uint8_t> buffer, int timeoutMs);
-    IoStatus Write(Handle& handle, std::span<const std::uint8_t> report);
-    void CancelIo();
-    void Interrupt(Handle& handle);
+    // Handle side, called by SimTabletDevice; only the vendor interface reports.
+    ReadResult Read(Handle& handle, bool vendorInterface, std::span<std::uint8_t> buffer, int timeoutMs);
+    IoStatus Write(Handle& handle, bool vendorInterface, std::span<const std::uint8_t> report);
     bool GetIndexedString(Handle& handle, int index, std::span<std::uint8_t> buffer);
-    std::uint64_t PlugGeneration() const;
 
     // Platform side.
     void SetPlugged(bool plugged);
@@ -99,12 +90,7 @@ private:
     SimTabletConfig config_;
     std::map<int, std::vector<std::uint8_t>> strings_;
 
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
     std::vector<SimReport> script_;
-    bool plugged_ = true;
-    std::uint64_t plugGeneration_ = 1;
-    std::uint64_t cancelGeneration_ = 0;
     bool started_ = false;
     bool silent_ = false;
     bool scriptEnded_ = false;
@@ -144,7 +130,8 @@ public:
 
 private:
     std::shared_ptr<SimTablet> tablet_;
-    SimTablet::Handle handle_;
+    SimulatedDevice::Handle handle_;
+    bool vendorInterface_ = true;
     int interfaceNumber_ = 2;
 };
 

@@ -1,6 +1,6 @@
 #include "KeypadInterface.h"
 
-#include "HidHardwareIds.h"
+#include "AsciiCase.h"
 
 #include <algorithm>
 #include <array>

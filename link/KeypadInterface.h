@@ -9,7 +9,7 @@
 
 namespace tavik {
 
-// The open keypad, owned by the keypad tool.
+// The open keypad, owned by the keypad session.
 struct KeypadInterface {
     std::string path;
     std::shared_ptr<HidDevice> handle; // shared with the keypad reader while it runs

@@ -1,6 +1,6 @@
 #pragma once
 // The keypad reader thread: short bounded reads, each full report turned into
-// one key action handed to a callback that must not wait for the GUI thread.
+// one key action handed to a callback that must not wait for whoever stops the reader.
 
 #include "ReaderLoop.h"
 #include "link/platform/HidPlatform.h"
@@ -23,7 +23,7 @@ int KeypadKeyFromReport(std::span<const std::uint8_t> report);
 struct KeypadReaderParams {
     std::shared_ptr<HidDevice> device;
     std::size_t inputLength = 0;
-    std::shared_ptr<ReaderControl> control;
+    ReaderControl* control = nullptr; // outlives the loop
     std::function<void(int)> onKey; // a key index, or kKeypadRelease
     int readBoundMs = 50;
 };
