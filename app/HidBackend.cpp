@@ -18,7 +18,7 @@
 
 namespace tavik {
 
-HidBackendChoice MakeHidBackend(bool simulate, bool standardPen)
+HidBackendChoice MakeHidBackend(bool simulate, const SimFaults& faults, bool standardPen)
 {
     HidBackendChoice choice;
     if (simulate && standardPen) {
@@ -27,7 +27,9 @@ HidBackendChoice MakeHidBackend(bool simulate, bool standardPen)
         return choice;
     }
     if (simulate) {
-        auto sim = std::make_shared<SimHidPlatform>();
+        SimTabletConfig config;
+        config.faults = faults;
+        auto sim = std::make_shared<SimHidPlatform>(config);
         // The simulated keypad plays its keys and wheel so the keypad tool has something to show.
         sim->Keypad().SetDemo(
             BuildKeypadScript(sim->Keypad().Config().inputReportLength), std::chrono::milliseconds(250));
