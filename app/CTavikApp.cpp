@@ -29,7 +29,7 @@ int CTavikApp::InitInstance()
             return 1;
         }
     } else {
-        backend = MakeHidBackend(options_.simulate);
+        backend = MakeHidBackend(options_.simulate, options_.simFaults, options_.simulatePen);
     }
     if (!backend.note.empty())
         std::fprintf(stderr, "%s\n", backend.note.c_str());

@@ -4,6 +4,7 @@
 #include "link/platform/NoTabletPlatform.h"
 #include "link/platform/replay/ReplayHidPlatform.h"
 #include "link/platform/sim/SimHidPlatform.h"
+#include "link/platform/sim/SimPenTablet.h"
 #include "link/platform/sim/SimScript.h"
 
 #ifdef TAVIK_LINUX_BACKEND
@@ -17,11 +18,18 @@
 
 namespace tavik {
 
-HidBackendChoice MakeHidBackend(bool simulate)
+HidBackendChoice MakeHidBackend(bool simulate, const SimFaults& faults, bool standardPen)
 {
     HidBackendChoice choice;
+    if (simulate && standardPen) {
+        choice.platform = std::make_shared<SimPenPlatform>();
+        choice.simulated = true;
+        return choice;
+    }
     if (simulate) {
-        auto sim = std::make_shared<SimHidPlatform>();
+        SimTabletConfig config;
+        config.faults = faults;
+        auto sim = std::make_shared<SimHidPlatform>(config);
         // The simulated keypad plays its keys and wheel so the keypad tool has something to show.
         sim->Keypad().SetDemo(
             BuildKeypadScript(sim->Keypad().Config().inputReportLength), std::chrono::milliseconds(250));

@@ -15,6 +15,7 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
 {
     options = StartOptions {};
     bool afterGiven = false;
+    bool simFaultGiven = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
@@ -24,6 +25,20 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
             options.version = true;
         } else if (arg == QLatin1String("--simulate")) {
             options.simulate = true;
+        } else if (arg == QLatin1String("--sim-fault")) {
+            if (!hasValue) {
+                error = QStringLiteral("--sim-fault needs a list of faults, e.g. key-dead=3,pressure-cap=70");
+                return false;
+            }
+            std::string faultError;
+            if (!ParseSimFaults(arguments[++i].toStdString(), options.simFaults, faultError)) {
+                error = QStringLiteral("--sim-fault: %1").arg(QString::fromStdString(faultError));
+                return false;
+            }
+            simFaultGiven = true;
+        } else if (arg == QLatin1String("--simulate=pen")) {
+            options.simulate = true;
+            options.simulatePen = true;
         } else if (arg == QLatin1String("--snapshot")) {
             if (!hasValue || arguments[i + 1].isEmpty()) {
                 error = QStringLiteral("--snapshot needs a file name");
@@ -88,6 +103,10 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
         error = QStringLiteral("--simulate and --replay each choose the tablet: give one");
         return false;
     }
+    if (simFaultGiven && (!options.simulate || options.simulatePen)) {
+        error = QStringLiteral("--sim-fault only goes with --simulate");
+        return false;
+    }
     if (afterGiven && options.snapshotPath.isEmpty()) {
         error = QStringLiteral("--after only goes with --snapshot FILE");
         return false;
@@ -98,13 +117,23 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
 QString StartOptionsHelp()
 {
     return QStringLiteral(
-        "Usage: tavik [--simulate | --replay FILE [--speed X] [--loop]]\n"
+        "Usage: tavik [--simulate [--sim-fault LIST] | --simulate=pen | --replay FILE [--speed X] [--loop]]\n"
         "             [--snapshot FILE [--after MS] | --record FILE [--seconds N]]\n"
         "       tavik --help | --version\n"
         "Tests a USB pen tablet: strokes, pressure, keys, wheel, report rate, identity, raw reports.\n"
         "\n"
         "  --simulate       run on the built-in simulated tablet instead of a real one;\n"
         "                   it starts in the pressure-line drawing mode\n"
+        "  --sim-fault LIST make the simulated tablet a faulty unit; LIST is one or more\n"
+        "                   of key-dead=K (express key K, 1 to 8, never reports; may be\n"
+        "                   repeated), pressure-cap=P (pressure never above P % of the\n"
+        "                   maximum), stall-ms=MS (no report for MS ms once per pass of\n"
+        "                   its script, mid-stroke), product-id=0xPPPP, rate=N (N reports\n"
+        "                   per second), separated by commas\n"
+        "  --simulate=pen   simulate a standards-based HID pen tablet instead: one\n"
+        "                   interface whose report descriptor declares the pen, no\n"
+        "                   vendor interface, the same strokes with tilt (the live views\n"
+        "                   and --record do not read such a tablet yet)\n"
         "  --snapshot FILE  render the main window to the PNG file FILE and exit;\n"
         "                   works without a display\n"
         "  --after MS       take the snapshot MS milliseconds after start (default 1500)\n"

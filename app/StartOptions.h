@@ -1,6 +1,8 @@
 #pragma once
 // Tavik's command line; the program has no other configuration.
 
+#include "link/platform/sim/SimFaults.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,9 @@ namespace tavik {
 struct StartOptions {
     bool help = false;
     bool version = false;
-    bool simulate = false; // run on the simulated tablet
+    bool simulate = false; // run on a simulated tablet
+    bool simulatePen = false; // ... the standards-based pen tablet instead of the vendor one
+    SimFaults simFaults; // ... the vendor one as a faulty unit
     QString snapshotPath; // render the main window to this PNG and exit
     int snapshotAfterMs = 1500; // ... this long after start
     QString recordPath; // record the tablet's reports to this file, without a window

@@ -50,7 +50,7 @@ int main(int argc, char** argv)
                 return 1;
             }
         } else {
-            backend = tavik::MakeHidBackend(options.simulate);
+            backend = tavik::MakeHidBackend(options.simulate, options.simFaults, options.simulatePen);
         }
         if (!backend.note.empty())
             std::fprintf(stderr, "%s\n", backend.note.c_str());

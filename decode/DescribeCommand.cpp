@@ -6,7 +6,6 @@
 #include "link/DescriptorDecoder.h"
 
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -47,23 +46,7 @@ bool LoadDescriptor(const char* file, ReportDescriptor& descriptor, int& status)
 
 void PrintDecoded(const DecodedEvent& d)
 {
-    const TabletEvent& e = d.event;
-    std::printf("{\"kind\":%d,\"keyMask\":%d,\"virtualKey\":%d,\"keyState\":%d,\"penState\":%d,"
-                "\"penButtons\":%u,\"x\":%d,\"y\":%d,\"pressure\":%u,\"penId\":%d",
-        e.kind, e.keyMask, e.virtualKey, e.keyState, e.penState, unsigned { e.penButtons }, e.x, e.y,
-        unsigned { e.pressure }, int { e.penId });
-    if (e.kind == Pen) {
-        const PenAxes& a = d.axes;
-        if (a.hasTilt)
-            std::printf(",\"tiltX\":%d,\"tiltY\":%d", a.tiltX, a.tiltY);
-        if (a.hasTwist)
-            std::printf(",\"twist\":%d", a.twist);
-        if (a.hasEraser)
-            std::printf(",\"eraser\":%s", a.eraser ? "true" : "false");
-        if (a.hasSerial)
-            std::printf(",\"serial\":%" PRIu64, a.serial);
-    }
-    std::printf("}\n");
+    std::printf("{%s}\n", DecodedEventMembers(d).c_str());
 }
 
 } // namespace

@@ -145,4 +145,34 @@ std::string RoleFieldJson(const RoleField& f)
     return out;
 }
 
+std::string DecodedEventMembers(const DecodedEvent& d)
+{
+    const TabletEvent& e = d.event;
+    char text[320];
+    int n = std::snprintf(text, sizeof text,
+        "\"kind\":%d,\"keyMask\":%d,\"virtualKey\":%d,\"keyState\":%d,\"penState\":%d,"
+        "\"penButtons\":%u,\"x\":%d,\"y\":%d,\"pressure\":%u,\"penId\":%d",
+        e.kind, e.keyMask, e.virtualKey, e.keyState, e.penState, unsigned { e.penButtons }, e.x, e.y,
+        unsigned { e.pressure }, int { e.penId });
+    std::string out(text, static_cast<std::size_t>(n));
+    if (e.kind != Pen)
+        return out;
+    const PenAxes& a = d.axes;
+    if (a.hasTilt) {
+        n = std::snprintf(text, sizeof text, ",\"tiltX\":%d,\"tiltY\":%d", a.tiltX, a.tiltY);
+        out.append(text, static_cast<std::size_t>(n));
+    }
+    if (a.hasTwist) {
+        n = std::snprintf(text, sizeof text, ",\"twist\":%d", a.twist);
+        out.append(text, static_cast<std::size_t>(n));
+    }
+    if (a.hasEraser)
+        out += a.eraser ? ",\"eraser\":true" : ",\"eraser\":false";
+    if (a.hasSerial) {
+        n = std::snprintf(text, sizeof text, ",\"serial\":%" PRIu64, a.serial);
+        out.append(text, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
 } // namespace tavik

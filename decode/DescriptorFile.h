@@ -2,6 +2,7 @@
 // Reading a report descriptor from a file's contents, and printing its role
 // fields as JSON lines, for `tavik-decode --describe`.
 
+#include "link/DescriptorDecoder.h"
 #include "link/hid/DigitizerMap.h"
 
 #include <cstdint>
@@ -20,5 +21,9 @@ bool ReadDescriptorBytes(std::string_view content, std::vector<std::uint8_t>& by
 // One JSON object, without a line end:
 // {"report":2,"role":"x","offset":8,"size":16,"logicalMin":0,"logicalMax":32767,...}
 std::string RoleFieldJson(const RoleField& field);
+
+// The members of a decoded event's JSON object, without the braces:
+// "kind":1,...,"penId":0 and, for pen events, the extra axes the tablet reports.
+std::string DecodedEventMembers(const DecodedEvent& decoded);
 
 } // namespace tavik

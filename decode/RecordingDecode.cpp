@@ -1,10 +1,13 @@
 #include "RecordingDecode.h"
 
 #include "DecodeExit.h"
+#include "DescriptorFile.h"
 #include "HidRecording.h"
 #include "RecordingInterface.h"
 #include "ReportDecoder.h"
 #include "ReportTimingStats.h"
+#include "link/DescriptorDecoder.h"
+#include "link/hid/ReportDescriptor.h"
 
 #include <cstdio>
 #include <map>
@@ -50,6 +53,34 @@ struct DeviceDecoder {
     EchoPrinter sink;
     ReportDecoder decoder { queue, hook, &sink };
 };
+
+// Any other digitizer is read through its report descriptor.
+struct DescriptorDevice {
+    DescriptorDecoder decoder;
+    DecodedReport decoded;
+};
+
+// The descriptor decoder for a device whose descriptor parses and has a pen
+// collection with a position; nullptr (and `reason` says why) otherwise.
+std::unique_ptr<DescriptorDevice> DescriptorDeviceFor(const HidRecordingDevice& device, const char*& reason)
+{
+    reason = "has no pen collection";
+    if (!device.hasDescriptor)
+        return nullptr;
+    ReportDescriptor descriptor;
+    if (ParseHidReportDescriptor(device.descriptor, descriptor).error != DescriptorError::None) {
+        reason = "has a malformed report descriptor";
+        return nullptr;
+    }
+    const DigitizerMap map = MapDigitizer(descriptor);
+    if (!map.HasPen())
+        return nullptr;
+    if (!map.Find(DigitizerRole::X) || !map.Find(DigitizerRole::Y)) {
+        reason = "has a pen collection without standard X and Y fields";
+        return nullptr;
+    }
+    return std::make_unique<DescriptorDevice>(DescriptorDevice { DescriptorDecoder(map, descriptor.numbered), {} });
+}
 
 void PrintEvent(const std::string& prefix, const TabletEvent& e)
 {
@@ -98,20 +129,26 @@ int DecodeRecording(
     const bool withDevice = recording.devices.size() > 1;
 
     std::map<int, std::unique_ptr<DeviceDecoder>> decoders;
+    std::map<int, std::unique_ptr<DescriptorDevice>> digitizers;
     for (const auto& device : recording.devices) {
         if (IsTesterVendorInterface(device)) {
             decoders.emplace(device.index, std::make_unique<DeviceDecoder>());
+            continue;
+        }
+        const char* reason = nullptr;
+        if (auto digitizer = DescriptorDeviceFor(device, reason)) {
+            digitizers.emplace(device.index, std::move(digitizer));
         } else if (!options.stats) {
             std::fprintf(stderr,
-                "tavik-decode: device %d (%s) is not the tablet's vendor interface; its reports are not decoded\n",
-                device.index, device.name.c_str());
+                "tavik-decode: device %d (%s) is not the tablet's vendor interface and %s; its reports are not "
+                "decoded\n",
+                device.index, device.name.c_str(), reason);
         }
     }
 
-    int statsDevice = decoders.empty() ? (recording.devices.empty() ? 0 : recording.devices.front().index)
-                                       : decoders.begin()->first;
+    int statsDevice = recording.devices.empty() ? 0 : recording.devices.front().index;
     for (const auto& device : recording.devices)
-        if (decoders.count(device.index)) {
+        if (decoders.count(device.index) || digitizers.count(device.index)) {
             statsDevice = device.index;
             break;
         }
@@ -119,6 +156,24 @@ int DecodeRecording(
 
     std::vector<std::uint8_t> bytes;
     for (const auto& report : recording.reports) {
+        if (const auto digitizer = digitizers.find(report.device); digitizer != digitizers.end()) {
+            auto& d = *digitizer->second;
+            d.decoder.Decode(report.bytes, d.decoded);
+            PenPhase phase = PenPhase::Other;
+            for (std::size_t i = 0; i < d.decoded.count; ++i) {
+                const DecodedEvent& e = d.decoded.events[i];
+                if (options.stats) {
+                    if (PhaseOf(e.event) != PenPhase::Other)
+                        phase = PhaseOf(e.event);
+                } else {
+                    std::printf("%s%s}\n", EventPrefix(report.timeUs, report.device, withDevice).c_str(),
+                        DecodedEventMembers(e).c_str());
+                }
+            }
+            if (options.stats && report.device == statsDevice)
+                stats.Add(report.timeUs, phase);
+            continue;
+        }
         const auto found = decoders.find(report.device);
         if (found == decoders.end()) {
             if (options.stats && report.device == statsDevice)

@@ -42,8 +42,10 @@ spacing tells it apart; when it does not, that line is an error.
 Recordings in the Linux HID recording format ("D:", "R:", "N:", "P:", "I:",
 "E:" lines, as hid-recorder and tavik --record write them) are recognised by
 their content. Each event then starts with "t", the report's time in seconds,
-and, when the recording holds several devices, "device". Only the tablet's
-vendor interface is decoded; other devices are named on standard error.
+and, when the recording holds several devices, "device". The tablet's vendor
+interface is decoded as above; any other device whose report descriptor ("R:")
+has a pen collection with X and Y is decoded from that descriptor, as
+--descriptor does. Other devices are named on standard error.
 
 Decoder state (pen contact, held keys, wheel phase) carries from line to line.
 A report that yields no event prints nothing. An echo request that Tavik would

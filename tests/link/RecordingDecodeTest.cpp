@@ -90,6 +90,39 @@ TEST(TavikDecodeRecordings, RealRecordingsOfAnotherTabletReadWithoutError)
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(r.out, "") << name;
     }
+    // Its pen collection carries only vendor-defined usages: named, not guessed at.
+    const auto r = Decode(FileText(std::string(TAVIK_TEST_DATA) + "/recordings/usb-pen-056a-0061.hidrecord.txt"));
+    EXPECT_NE(r.err.find("device 0 (WACOM FT-0203-UV1.4-2)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("without standard X and Y"), std::string::npos) << r.err;
+}
+
+TEST(TavikDecodeRecordings, AnotherDigitizerIsDecodedFromItsDescriptorBesideTheVendorInterface)
+{
+    // A real tablet's header (report 2: x, y, tip/eraser/barrel/in-range bits,
+    // pressure, tilt), strokes written for it, and the tester's own tablet as device 1.
+    const std::string real
+        = FileText(std::string(TAVIK_TEST_DATA) + "/recordings/usb-pen-056a-0221-header-only.hidrecord.txt");
+    const auto r = Decode(real
+        + "E: 0.000000 10 02 e8 03 d0 07 08 00 00 00 00\n"
+          "E: 0.005000 10 02 e8 03 d0 07 0d 00 01 05 fb\n"
+          "E: 0.010000 10 02 f0 03 d0 07 08 00 00 05 fb\n"
+          "E: 0.015000 10 02 f0 03 d0 07 00 00 00 00 00\n"
+        + "D: 1\nR: 3 06 00 ff\nN: Pen\nP: usb-1/input2\nI: 3 6c1e 0120\n"
+          "E: 0.020000 8 02 a0 01 00 00 00 00 00\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+        "{\"t\":0.000000,\"device\":0,\"kind\":1,\"keyMask\":0,\"virtualKey\":0,\"keyState\":0,\"penState\":0,"
+        "\"penButtons\":0,\"x\":1000,\"y\":2000,\"pressure\":0,\"penId\":0,\"tiltX\":0,\"tiltY\":0,\"eraser\":false}\n"
+        "{\"t\":0.005000,\"device\":0,\"kind\":1,\"keyMask\":0,\"virtualKey\":0,\"keyState\":0,\"penState\":1,"
+        "\"penButtons\":3,\"x\":1000,\"y\":2000,\"pressure\":256,\"penId\":0,\"tiltX\":5,\"tiltY\":-5,\"eraser\":false}"
+        "\n"
+        "{\"t\":0.010000,\"device\":0,\"kind\":1,\"keyMask\":0,\"virtualKey\":0,\"keyState\":0,\"penState\":3,"
+        "\"penButtons\":0,\"x\":1008,\"y\":2000,\"pressure\":0,\"penId\":0,\"tiltX\":5,\"tiltY\":-5,\"eraser\":false}\n"
+        "{\"t\":0.015000,\"device\":0,\"kind\":1,\"keyMask\":0,\"virtualKey\":0,\"keyState\":0,\"penState\":4,"
+        "\"penButtons\":0,\"x\":1008,\"y\":2000,\"pressure\":0,\"penId\":0,\"tiltX\":0,\"tiltY\":0,\"eraser\":false}\n"
+        "{\"t\":0.020000,\"device\":1,\"kind\":1,\"keyMask\":0,\"virtualKey\":0,\"keyState\":0,\"penState\":0,"
+        "\"penButtons\":0,\"x\":1,\"y\":0,\"pressure\":0,\"penId\":0}\n");
+    EXPECT_EQ(r.err, "");
 }
 
 } // namespace

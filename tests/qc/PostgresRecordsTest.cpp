@@ -3,13 +3,18 @@
 
 #include "qc/RecordKeeper.h"
 #include "qc/RecordStore.h"
+#include "qctool/QcToolCommands.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 
 namespace tavik {
 namespace {
@@ -131,6 +136,50 @@ TEST_F(PostgresRecords, AServerThatGoesAwayKeepsVerdictsLocallyUntilItReturns)
         serials.insert(r.serial);
     EXPECT_EQ(serials, (std::set<std::string> { "SN-1", "SN-2", "SN-3", "SN-4" }));
     EXPECT_EQ(keeper.PendingCount(), 0u);
+}
+
+TEST_F(PostgresRecords, QcToolChecksIntoTheServerAndKeepsVerdictsWhileItIsDown)
+{
+    ::setenv("XDG_DATA_HOME", dir_.Path().c_str(), 1); // the local queue
+    const std::string data = std::string(TAVIK_TEST_DATA) + "/qc/";
+    auto tool = [](const std::vector<std::string>& args, std::string& out) {
+        std::ostringstream o;
+        std::ostringstream e;
+        const int status = RunQcTool(args, o, e);
+        out = o.str();
+        return status;
+    };
+    std::string out;
+    ASSERT_EQ(tool({ "learn", data + "golden.hid" }, out), kQcPass);
+    const std::string profile = dir_ / "profile.json";
+    std::ofstream(profile) << out;
+    // The same model with a ninth express key the unit does not have.
+    auto nine = nlohmann::json::parse(out);
+    nine["keys"].push_back(9);
+    const std::string ninth = dir_ / "nine.json";
+    std::ofstream(ninth) << nine.dump();
+
+    ASSERT_EQ(
+        tool({ "check", "--profile", profile, data + "good.hid", "--records", url_, "--station", "a" }, out), kQcPass)
+        << out;
+    EXPECT_EQ(nlohmann::json::parse(out)["saved"], true);
+    ASSERT_EQ(
+        tool({ "check", "--profile", ninth, data + "good.hid", "--records", url_, "--station", "b" }, out), kQcFail)
+        << out;
+    EXPECT_EQ(nlohmann::json::parse(out)["failed"], nlohmann::json::array({ "keys" }));
+
+    ASSERT_TRUE(server_->Stop());
+    ASSERT_EQ(tool({ "check", "--profile", profile, data + "golden.hid", "--records", url_, "--station", "c" }, out),
+        kQcPass);
+    EXPECT_EQ(nlohmann::json::parse(out)["saved"], false);
+    EXPECT_EQ(tool({ "records", "--records", url_ }, out), kQcRecordsUnavailable);
+
+    ASSERT_TRUE(server_->Start());
+    ASSERT_EQ(tool({ "records", "--records", url_ }, out), kQcPass);
+    EXPECT_NE(out.find("3 units: 2 passed, 1 failed, 0 incomplete; pass rate 66.7 %"), std::string::npos) << out;
+    EXPECT_NE(out.find("most frequent failed items: keys (1)"), std::string::npos) << out;
+    EXPECT_EQ(ListAll(url_).size(), 3u);
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace

@@ -17,4 +17,9 @@ std::vector<std::uint8_t> SimVendorDescriptor(
 // interfaces declare it; they never report.
 std::vector<std::uint8_t> SimPenDescriptor();
 
+// The standards-based simulated pen tablet's descriptor: the same report as
+// SimPenDescriptor (id 1, 10 bytes) with X 0..50800 over 254 mm, Y 0..30480
+// over 152.4 mm, pressure 0..8191 and tilt -60..60 degrees.
+std::vector<std::uint8_t> SimStandardPenDescriptor();
+
 } // namespace tavik

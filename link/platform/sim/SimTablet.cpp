@@ -26,8 +26,13 @@ std::vector<std::uint8_t> SimUtf16(const std::string& ascii)
 SimTablet::SimTablet(SimTabletConfig config)
     : config_(config)
 {
+    if (config_.faults.productId)
+        config_.productId = *config_.faults.productId;
+    if (config_.faults.reportsPerSecond)
+        config_.reportsPerSecond = *config_.faults.reportsPerSecond;
     config_.reportsPerSecond = std::clamp(config_.reportsPerSecond, 1, kMaxReportsPerSecond);
-    script_ = BuildTabletScript(config_.geometry, config_.inputReportLength);
+    script_ = ApplySimFaults(
+        BuildTabletScript(config_.geometry, config_.inputReportLength), config_.faults, config_.geometry);
 
     strings_[1] = SimUtf16("Tavik Simulated Devices");
     strings_[2] = SimUtf16("Tavik Simulated Pen Tablet");
@@ -61,6 +66,7 @@ void SimTablet::SetScript(std::vector<SimReport> script)
     std::lock_guard lock(mutex_);
     script_ = std::move(script);
     position_ = 0;
+    stalledThisPass_ = false;
     scriptEnded_ = false;
     changed_.notify_all();
 }
@@ -200,6 +206,7 @@ SimReport SimTablet::NextReport()
     ++sinceEcho_;
     if (position_ >= script_.size()) {
         position_ = 0;
+        stalledThisPass_ = false;
         if (!config_.loop) {
             scriptEnded_ = true;
             changed_.notify_all();
@@ -218,6 +225,11 @@ ReadResult SimTablet::Read(Handle& handle, bool vendorInterface, std::span<std::
             return { *ended, 0 };
         auto now = Clock::now();
         if (vendorInterface && Streaming()) {
+            // A stalling unit holds back its next report once per pass, halfway through the script.
+            if (config_.faults.stallMs > 0 && !stalledThisPass_ && position_ == script_.size() / 2) {
+                stalledThisPass_ = true;
+                anchor_ += std::chrono::milliseconds(config_.faults.stallMs);
+            }
             auto due = NextDue();
             if (now - due > kMaxLag) {
                 // Every slot due by now but the one sent below is skipped.

@@ -4,6 +4,7 @@
 // for echoes now and then and checks the replies, and answers its identity
 // descriptors. All of it is shared by every open handle of the tablet.
 
+#include "SimFaults.h"
 #include "SimScript.h"
 #include "link/platform/HidPlatform.h"
 #include "link/platform/SimulatedDevice.h"
@@ -26,6 +27,8 @@ struct SimTabletConfig {
     int echoEvery = 64; // an echo request after this many script reports; 0: none
     bool loop = true; // start the script over when it ends
     SimGeometry geometry;
+    // Faults of a bad unit; the product id and rate given here replace the ones above.
+    SimFaults faults;
 };
 
 class SimTablet : private SimulatedDevice {
@@ -92,6 +95,7 @@ private:
     bool silent_ = false;
     bool scriptEnded_ = false;
     std::size_t position_ = 0;
+    bool stalledThisPass_ = false;
     int sinceEcho_ = 0;
     std::uint8_t echoSequence_ = 0;
     bool echoOutstanding_ = false;

@@ -1,0 +1,103 @@
+#include "SimFaults.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace tavik {
+
+namespace {
+
+bool ParseInt(std::string_view text, int base, long min, long max, long& out)
+{
+    if (base == 16 && (text.starts_with("0x") || text.starts_with("0X")))
+        text.remove_prefix(2);
+    long v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || v < min || v > max)
+        return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+bool ParseSimFaults(std::string_view text, SimFaults& faults, std::string& error)
+{
+    SimFaults f = faults;
+    // Every entry counts, an empty one (",," or a trailing comma) too.
+    for (bool more = true; more;) {
+        const std::size_t comma = text.find(',');
+        const std::string_view entry = text.substr(0, comma);
+        more = comma != std::string_view::npos;
+        text = more ? text.substr(comma + 1) : std::string_view();
+        const std::size_t eq = entry.find('=');
+        const std::string_view name = entry.substr(0, eq);
+        const std::string_view value = eq == std::string_view::npos ? std::string_view() : entry.substr(eq + 1);
+        long v = 0;
+        const std::string quoted = "'" + std::string(entry) + "'";
+        if (name == "key-dead") {
+            if (!ParseInt(value, 10, 1, 8, v)) {
+                error = "fault " + quoted + ": key-dead takes an express key from 1 to 8";
+                return false;
+            }
+            f.deadKeys.push_back(static_cast<int>(v));
+        } else if (name == "pressure-cap") {
+            if (!ParseInt(value, 10, 0, 100, v)) {
+                error = "fault " + quoted + ": pressure-cap takes a percentage from 0 to 100";
+                return false;
+            }
+            f.pressureCapPercent = static_cast<int>(v);
+        } else if (name == "stall-ms") {
+            if (!ParseInt(value, 10, 1, 10000, v)) {
+                error = "fault " + quoted + ": stall-ms takes milliseconds from 1 to 10000";
+                return false;
+            }
+            f.stallMs = static_cast<int>(v);
+        } else if (name == "product-id") {
+            if (!ParseInt(value, 16, 1, 0xFFFF, v)) {
+                error = "fault " + quoted + ": product-id takes four hex digits, e.g. 0x1234";
+                return false;
+            }
+            f.productId = static_cast<std::uint16_t>(v);
+        } else if (name == "rate") {
+            if (!ParseInt(value, 10, 1, 8000, v)) {
+                error = "fault " + quoted + ": rate takes reports per second from 1 to 8000";
+                return false;
+            }
+            f.reportsPerSecond = static_cast<int>(v);
+        } else {
+            error = "unknown fault " + quoted + " (key-dead, pressure-cap, stall-ms, product-id, rate)";
+            return false;
+        }
+    }
+    faults = std::move(f);
+    return true;
+}
+
+std::vector<SimReport> ApplySimFaults(
+    std::vector<SimReport> script, const SimFaults& faults, const SimGeometry& geometry)
+{
+    std::uint32_t dead = 0;
+    for (int k : faults.deadKeys)
+        dead |= 1u << (k - 1);
+    const int cap = static_cast<int>(static_cast<long long>(geometry.maxPressure) * faults.pressureCapPercent / 100);
+    for (SimReport& r : script) {
+        if (r.size() < 8 || r[0] != 0x02)
+            continue;
+        if (r[1] == 0xF0) { // express keys in bytes 2..4
+            for (int i = 0; i < 3; ++i)
+                r[2 + i] = static_cast<std::uint8_t>(r[2 + i] & ~(dead >> (8 * i)));
+        } else if ((r[1] & 0xF0) == 0xA0) { // pen: pressure in the low 13 bits of bytes 6..7
+            const unsigned word = r[6] | (r[7] << 8);
+            const int pressure = static_cast<int>(word & 0x1FFF);
+            if (pressure > cap) {
+                const unsigned capped = (word & ~0x1FFFu) | static_cast<unsigned>(cap);
+                r[6] = static_cast<std::uint8_t>(capped);
+                r[7] = static_cast<std::uint8_t>(capped >> 8);
+            }
+        }
+    }
+    return script;
+}
+
+} // namespace tavik

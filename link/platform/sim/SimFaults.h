@@ -1,0 +1,35 @@
+#pragma once
+// Faults the simulated tablet can be given, so that faulty units can be recorded on demand.
+
+#include "SimScript.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavik {
+
+struct SimFaults {
+    std::vector<int> deadKeys; // express keys (1..8) that never report
+    int pressureCapPercent = 100; // the pressure never rises above this share of the maximum
+    int stallMs = 0; // once per pass of the script, mid-stroke, no report for this long
+    std::optional<std::uint16_t> productId; // reported instead of the tablet's own
+    std::optional<int> reportsPerSecond; // reported at this rate instead of the tablet's own
+
+    bool Any() const
+    {
+        return !deadKeys.empty() || pressureCapPercent < 100 || stallMs > 0 || productId || reportsPerSecond;
+    }
+};
+
+// Reads a comma-separated list such as "key-dead=3,pressure-cap=70,stall-ms=400,product-id=0x1234,rate=100"
+// into `faults` (adding to what it holds). False with a message naming the entry on anything else.
+bool ParseSimFaults(std::string_view text, SimFaults& faults, std::string& error);
+
+// The script with the dead keys' bits cleared and the pen's pressure capped.
+std::vector<SimReport> ApplySimFaults(
+    std::vector<SimReport> script, const SimFaults& faults, const SimGeometry& geometry);
+
+} // namespace tavik

@@ -1,0 +1,247 @@
+#include "SimPenTablet.h"
+
+#include "SimDescriptors.h"
+
+#include <algorithm>
+
+namespace tavik {
+
+namespace {
+
+// Byte 1 of the vendor tablet's pen reports.
+constexpr std::uint8_t kVendorPenMask = 0xE0, kVendorPen = 0xA0, kVendorLeave = 0xC0;
+
+std::int8_t TiltAlong(std::int32_t value, std::int32_t max, int from, int to)
+{
+    if (max <= 0)
+        return static_cast<std::int8_t>(from);
+    return static_cast<std::int8_t>(from + static_cast<std::int64_t>(to - from) * value / max);
+}
+
+} // namespace
+
+SimReport SimStandardPenReport(const SimPenSample& s)
+{
+    SimReport r(kSimPenReportLength, 0);
+    r[0] = 0x01;
+    r[1] = static_cast<std::uint8_t>(
+        (s.tip ? 1 : 0) | (s.barrel ? 2 : 0) | (s.eraser ? 4 : 0) | (s.invert ? 8 : 0) | (s.inRange ? 16 : 0));
+    r[2] = static_cast<std::uint8_t>(s.x);
+    r[3] = static_cast<std::uint8_t>(s.x >> 8);
+    r[4] = static_cast<std::uint8_t>(s.y);
+    r[5] = static_cast<std::uint8_t>(s.y >> 8);
+    r[6] = static_cast<std::uint8_t>(s.pressure);
+    r[7] = static_cast<std::uint8_t>(s.pressure >> 8);
+    r[8] = static_cast<std::uint8_t>(s.tiltX);
+    r[9] = static_cast<std::uint8_t>(s.tiltY);
+    return r;
+}
+
+std::vector<SimReport> BuildStandardPenScript(const SimGeometry& g)
+{
+    constexpr std::size_t kVendorLength = 12;
+    std::vector<SimReport> script;
+    for (const auto& v : BuildTabletScript(g, kVendorLength)) {
+        SimPenSample s;
+        if (v[1] == kVendorLeave) {
+            script.push_back(SimStandardPenReport(s));
+            continue;
+        }
+        if ((v[1] & kVendorPenMask) != kVendorPen)
+            continue; // keys and wheel: this tablet has none
+        const std::int32_t x = v[2] | v[3] << 8 | v[10] << 16;
+        const std::int32_t y = v[4] | v[5] << 8 | v[11] << 16;
+        s.inRange = true;
+        s.tip = v[1] & 1;
+        s.barrel = v[1] & 2;
+        s.x = static_cast<std::uint16_t>(std::clamp(x, 0, 0xFFFF));
+        s.y = static_cast<std::uint16_t>(std::clamp(y, 0, 0xFFFF));
+        s.pressure = s.tip ? static_cast<std::uint16_t>((v[6] | v[7] << 8) & 0x1FFF) : 0;
+        // The pen leans right at the left edge and left at the right, forward at the top.
+        s.tiltX = TiltAlong(x, g.maxX, -40, 40);
+        s.tiltY = TiltAlong(y, g.maxY, 20, -20);
+        script.push_back(SimStandardPenReport(s));
+    }
+    return script;
+}
+
+SimPenTablet::SimPenTablet(SimPenTabletConfig config)
+    : config_(config)
+    , script_(BuildStandardPenScript(config.geometry))
+{
+    config_.reportsPerSecond = std::clamp(config_.reportsPerSecond, 1, 8000);
+}
+
+std::uint64_t SimPenTablet::PlugGeneration() const
+{
+    std::lock_guard lock(mutex_);
+    return plugGeneration_;
+}
+
+void SimPenTablet::SetPlugged(bool plugged)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (plugged_ == plugged)
+            return;
+        plugged_ = plugged;
+        ++plugGeneration_;
+    }
+    changed_.notify_all();
+}
+
+ReadResult SimPenTablet::Read(Handle& handle, std::span<std::uint8_t> buffer, int timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::nanoseconds(1'000'000'000 / config_.reportsPerSecond);
+    std::unique_lock lock(mutex_);
+    const auto cancelGeneration = cancelGeneration_;
+    const auto now = Clock::now();
+    const auto deadline = now + std::chrono::milliseconds(timeoutMs);
+    // Each handle plays the script from its own start; a reader that fell far
+    // behind resumes at the steady rate instead of bursting.
+    if (handle.nextDue == Clock::time_point {} || now - handle.nextDue > std::chrono::milliseconds(100))
+        handle.nextDue = now;
+    const bool ended = !config_.loop && handle.position >= script_.size();
+    auto stop = [&] {
+        return handle.interrupted || cancelGeneration_ != cancelGeneration || !plugged_
+            || handle.plugGeneration != plugGeneration_;
+    };
+    while (!stop() && (ended || Clock::now() < handle.nextDue)) {
+        const auto until = ended ? deadline : std::min(deadline, handle.nextDue);
+        if (Clock::now() >= deadline)
+            return { IoStatus::TimedOut, 0 };
+        changed_.wait_until(lock, until);
+    }
+    if (handle.interrupted || cancelGeneration_ != cancelGeneration)
+        return { IoStatus::Cancelled, 0 };
+    if (!plugged_ || handle.plugGeneration != plugGeneration_)
+        return { IoStatus::Failed, 0 };
+    const SimReport& report = script_[handle.position % script_.size()];
+    ++handle.position;
+    handle.nextDue += period;
+    const std::size_t n = std::min(report.size(), buffer.size());
+    std::copy_n(report.begin(), n, buffer.begin());
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), std::uint8_t { 0 });
+    return { IoStatus::Ok, buffer.size() };
+}
+
+void SimPenTablet::CancelIo()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++cancelGeneration_;
+    }
+    changed_.notify_all();
+}
+
+void SimPenTablet::Interrupt(Handle& handle)
+{
+    {
+        std::lock_guard lock(mutex_);
+        handle.interrupted = true;
+    }
+    changed_.notify_all();
+}
+
+SimPenTabletDevice::SimPenTabletDevice(std::shared_ptr<SimPenTablet> tablet)
+    : tablet_(std::move(tablet))
+{
+    handle_.plugGeneration = tablet_->PlugGeneration();
+}
+
+bool SimPenTabletDevice::GetAttributes(HidAttributes& attributes)
+{
+    attributes = { kSimPenVendorId, kSimPenProductId, 0x0100 };
+    return true;
+}
+
+bool SimPenTabletDevice::GetCaps(HidCaps& caps)
+{
+    caps = { kSimPenReportLength, 0, 0 };
+    return true;
+}
+
+ReadResult SimPenTabletDevice::Read(std::span<std::uint8_t> buffer, int timeoutMs)
+{
+    return tablet_->Read(handle_, buffer, timeoutMs);
+}
+
+IoStatus SimPenTabletDevice::Write(std::span<const std::uint8_t>, int)
+{
+    return IoStatus::Failed; // the pen has no output report
+}
+
+void SimPenTabletDevice::CancelIo()
+{
+    tablet_->CancelIo();
+}
+
+void SimPenTabletDevice::Interrupt()
+{
+    tablet_->Interrupt(handle_);
+}
+
+bool SimPenTabletDevice::GetIndexedString(int, std::span<std::uint8_t>)
+{
+    return false;
+}
+
+bool SimPenTabletDevice::GetReportDescriptor(std::vector<std::uint8_t>& descriptor)
+{
+    descriptor = SimStandardPenDescriptor();
+    return true;
+}
+
+bool SimPenTabletDevice::GetDeviceNames(HidDeviceNames& names)
+{
+    names.name = kSimPenTabletName;
+    names.physicalPath = "usb-tavik-sim-3/input0";
+    names.bus = 3;
+    return true;
+}
+
+SimPenPlatform::SimPenPlatform(SimPenTabletConfig config)
+    : tablet_(std::make_shared<SimPenTablet>(config))
+{
+}
+
+std::string SimPenPlatform::Path()
+{
+    return "sim/hid#vid_7a5c&pid_0031&mi_00#1";
+}
+
+void SimPenPlatform::Plug(bool plugged)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (present_ == plugged)
+            return;
+        present_ = plugged;
+    }
+    tablet_->SetPlugged(plugged);
+    monitors_.Deliver({ plugged ? HotPlugChange::Arrival : HotPlugChange::Removal, true, Path() });
+}
+
+std::vector<HidInterfaceInfo> SimPenPlatform::EnumerateInterfaces()
+{
+    std::lock_guard lock(mutex_);
+    if (!present_)
+        return {};
+    return { { "HID\\VID_7A5C&PID_0031&REV_0100&MI_00", Path() } };
+}
+
+std::unique_ptr<HidDevice> SimPenPlatform::Open(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    if (!present_ || path != Path())
+        return nullptr;
+    return std::make_unique<SimPenTabletDevice>(tablet_);
+}
+
+std::unique_ptr<HotPlugMonitor> SimPenPlatform::OpenHotPlugMonitor()
+{
+    return monitors_.Open();
+}
+
+} // namespace tavik

@@ -1,0 +1,118 @@
+#pragma once
+// A standards-based simulated pen tablet: one HID interface whose report
+// descriptor declares a digitizer pen, streaming the simulated tablet's strokes
+// as standard pen reports from the moment a handle is opened, as a
+// class-compliant tablet does. No vendor commands, no keys.
+
+#include "SimScript.h"
+#include "link/platform/HidPlatform.h"
+#include "link/platform/QueuedHotPlugMonitor.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tavik {
+
+inline constexpr std::uint16_t kSimPenVendorId = 0x7A5C;
+inline constexpr std::uint16_t kSimPenProductId = 0x0031;
+inline constexpr std::uint16_t kSimPenReportLength = 10; // id byte included
+inline constexpr const char* kSimPenTabletName = "Tavik Simulated Standard Pen";
+
+// One standard pen report (id 1): tip, barrel, eraser, invert and in-range
+// bits, X, Y, tip pressure, X and Y tilt, laid out as SimStandardPenDescriptor says.
+struct SimPenSample {
+    bool tip = false, barrel = false, eraser = false, invert = false, inRange = false;
+    std::uint16_t x = 0, y = 0, pressure = 0;
+    std::int8_t tiltX = 0, tiltY = 0;
+};
+SimReport SimStandardPenReport(const SimPenSample& sample);
+
+// The vendor tablet's pen strokes (BuildTabletScript), each pen report turned
+// into a standard one with a tilt that follows the position; key and wheel
+// reports are left out.
+std::vector<SimReport> BuildStandardPenScript(const SimGeometry& geometry);
+
+struct SimPenTabletConfig {
+    int reportsPerSecond = 200; // 1..8000
+    bool loop = true;
+    SimGeometry geometry;
+};
+
+class SimPenTablet {
+public:
+    explicit SimPenTablet(SimPenTabletConfig config = {});
+
+    const SimPenTabletConfig& Config() const { return config_; }
+    const std::vector<SimReport>& Script() const { return script_; }
+
+private:
+    friend class SimPenTabletDevice;
+    friend class SimPenPlatform;
+
+    struct Handle {
+        std::uint64_t plugGeneration = 0;
+        bool interrupted = false; // guarded by mutex_
+        std::size_t position = 0;
+        std::chrono::steady_clock::time_point nextDue {};
+    };
+    ReadResult Read(Handle& handle, std::span<std::uint8_t> buffer, int timeoutMs);
+    void CancelIo();
+    void Interrupt(Handle& handle);
+    std::uint64_t PlugGeneration() const;
+    void SetPlugged(bool plugged);
+
+    SimPenTabletConfig config_;
+    std::vector<SimReport> script_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool plugged_ = true;
+    std::uint64_t plugGeneration_ = 1;
+    std::uint64_t cancelGeneration_ = 0;
+};
+
+class SimPenTabletDevice final : public HidDevice {
+public:
+    explicit SimPenTabletDevice(std::shared_ptr<SimPenTablet> tablet);
+
+    bool GetAttributes(HidAttributes& attributes) override;
+    bool GetCaps(HidCaps& caps) override;
+    ReadResult Read(std::span<std::uint8_t> buffer, int timeoutMs) override;
+    IoStatus Write(std::span<const std::uint8_t> report, int timeoutMs) override;
+    void CancelIo() override;
+    void Interrupt() override;
+    bool GetIndexedString(int index, std::span<std::uint8_t> buffer) override;
+    bool GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override;
+    bool GetDeviceNames(HidDeviceNames& names) override;
+
+private:
+    std::shared_ptr<SimPenTablet> tablet_;
+    SimPenTablet::Handle handle_;
+};
+
+// A HID platform holding only the standards-based pen tablet, which can be
+// plugged and unplugged.
+class SimPenPlatform final : public HidPlatform {
+public:
+    explicit SimPenPlatform(SimPenTabletConfig config = {});
+
+    SimPenTablet& Tablet() { return *tablet_; }
+    static std::string Path();
+    void Plug(bool plugged);
+
+    std::vector<HidInterfaceInfo> EnumerateInterfaces() override;
+    std::unique_ptr<HidDevice> Open(const std::string& path) override;
+    std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() override;
+
+private:
+    std::shared_ptr<SimPenTablet> tablet_;
+    std::mutex mutex_;
+    bool present_ = true;
+    HotPlugMonitorSet monitors_;
+};
+
+} // namespace tavik
