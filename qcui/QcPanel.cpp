@@ -173,8 +173,10 @@ QcPanel::QcPanel(Options options, QWidget* parent)
     resize(820, 640);
 
     const std::string url = recordsUrl_.toStdString();
-    writer_ = std::make_unique<RecordWriter>(url, DefaultPendingPath(url),
-        [this](const UnitRecord&, const SaveOutcome& outcome) { PostCall(this, [this, outcome] { OnSaved(outcome); }); });
+    writer_ = std::make_unique<RecordWriter>(
+        url, DefaultPendingPath(url), [this](const UnitRecord&, const SaveOutcome& outcome) {
+            PostCall(this, [this, outcome] { OnSaved(outcome); });
+        });
 
     if (!station.profilePath.isEmpty()) {
         QString error;
@@ -314,7 +316,8 @@ void QcPanel::OnSaved(const SaveOutcome& outcome)
                                  .arg(where)
                                  .arg(outcome.pending)
                                  .arg(Q(outcome.message)));
-        saveStatus_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(QString::fromUtf8(kIncompleteColour)));
+        saveStatus_->setStyleSheet(
+            QStringLiteral("color: %1; font-weight: bold;").arg(QString::fromUtf8(kIncompleteColour)));
     } else {
         saveStatus_->setText(QStringLiteral("Record: NOT saved and NOT kept: %1").arg(Q(outcome.message)));
         saveStatus_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(QString::fromUtf8(kFailColour)));
@@ -370,7 +373,8 @@ void QcPanel::LearnProfile()
     }
     profile_ = learned;
     profilePath_ = *path;
-    ShowMessage(QStringLiteral("Profile written to %1; units plugged in from now on are checked against it.").arg(*path));
+    ShowMessage(
+        QStringLiteral("Profile written to %1; units plugged in from now on are checked against it.").arg(*path));
     ShowUnit();
 }
 
@@ -395,8 +399,8 @@ void QcPanel::ShowMessage(const QString& text, bool problem)
 void QcPanel::SetBanner(const QString& text, const char* colour)
 {
     banner_->setText(text);
-    banner_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 8px; }")
-                               .arg(QString::fromUtf8(colour)));
+    banner_->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: white; border-radius: 8px; }").arg(QString::fromUtf8(colour)));
 }
 
 std::vector<ItemResult> QcPanel::Items() const
@@ -446,7 +450,8 @@ void QcPanel::ShowUnit()
         const auto decided = std::count_if(
             items.begin(), items.end(), [](const ItemResult& i) { return i.status != ItemStatus::Pending; });
         SetBanner(QStringLiteral("TESTING  %1 / %2").arg(decided).arg(items.size()), kTestingColour);
-        reason_->setText(QStringLiteral("Work the unit: every key, the wheel, the barrel buttons, the four corners, full pressure."));
+        reason_->setText(QStringLiteral(
+            "Work the unit: every key, the wheel, the barrel buttons, the four corners, full pressure."));
     }
 
     const std::optional<UnitIdentity> id = run_ ? run_->Identity() : std::nullopt;

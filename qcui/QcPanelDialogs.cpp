@@ -13,8 +13,8 @@ const char* const kProfileFilter = "QC profiles (*.json);;All files (*)";
 
 std::optional<QString> QtQcPanelDialogs::ProfileToSave(QWidget* parent, const QString& suggestedPath)
 {
-    const QString path = QFileDialog::getSaveFileName(
-        parent, QStringLiteral("Write the profile learned from this unit"), suggestedPath, QString::fromUtf8(kProfileFilter));
+    const QString path = QFileDialog::getSaveFileName(parent,
+        QStringLiteral("Write the profile learned from this unit"), suggestedPath, QString::fromUtf8(kProfileFilter));
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 

@@ -126,8 +126,8 @@ protected:
         options.link = TabletLink::Create(platform);
         options.executablePath = exeDir.filePath(QStringLiteral("tavik"));
         options.cursorEmulation = false;
-        options.qc = { withProfile ? profilePath : QString(), QStringLiteral("st-3"), QStringLiteral("ann"),
-            recordsUrl };
+        options.qc
+            = { withProfile ? profilePath : QString(), QStringLiteral("st-3"), QStringLiteral("ann"), recordsUrl };
         options.qcDialogs = dialogs;
         dlg = std::make_unique<CTavikDlg>(options);
         dlg->OnInitDialog();
@@ -182,7 +182,8 @@ TEST_F(QcStation, GoodUnitPassesAndItsRecordIsSaved)
     EXPECT_TRUE(panel.LastSave() && panel.LastSave()->saved) << panel.SaveStatusText().toStdString();
     EXPECT_TRUE(panel.SaveStatusText().startsWith(QStringLiteral("Record: saved to")));
     EXPECT_EQ(panel.Session().passed, 1);
-    EXPECT_NE(panel.findChild<QLabel*>(QStringLiteral("session"))->text().indexOf(QStringLiteral("pass rate 100.0 %")), -1);
+    EXPECT_NE(
+        panel.findChild<QLabel*>(QStringLiteral("session"))->text().indexOf(QStringLiteral("pass rate 100.0 %")), -1);
 
     // Large, and green.
     const QLabel* banner = panel.findChild<QLabel*>(QStringLiteral("verdict"));

@@ -96,7 +96,8 @@ TEST(QcUnitRun, EachEndingMakesItsRecord)
         EXPECT_EQ(r.profile, "T-2");
         EXPECT_EQ(r.startedAt, "2026-12-16T01:00:00.000Z");
         EXPECT_FALSE(r.uid.empty());
-        const auto keys = std::find_if(r.items.begin(), r.items.end(), [](const ItemResult& i) { return i.item == "keys"; });
+        const auto keys
+            = std::find_if(r.items.begin(), r.items.end(), [](const ItemResult& i) { return i.item == "keys"; });
         ASSERT_NE(keys, r.items.end());
         EXPECT_EQ(keys->status, c.keys);
         // Nothing but the keys was left undecided.
