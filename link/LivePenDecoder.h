@@ -16,8 +16,8 @@ namespace tavik {
 
 class LivePenDecoder final : public InputReportDecoder {
 public:
-    LivePenDecoder(const PenInterface& pen, TabletEventQueue& queue, const RawReportHookSlot& hook,
-        DecoderSink* sink, PenAxesSlot& axes);
+    LivePenDecoder(const PenInterface& pen, TabletEventQueue& queue, const RawReportHookSlot& hook, DecoderSink* sink,
+        PenAxesSlot& axes);
 
     void Decode(std::span<std::uint8_t> report, std::int64_t stampUs = 0) override;
 

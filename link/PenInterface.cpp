@@ -81,7 +81,8 @@ double PhysicalValue(const RoleField& f, std::int64_t value)
 {
     if (!f.hasPhysical || f.logicalMax <= f.logicalMin)
         return static_cast<double>(value);
-    const double fraction = static_cast<double>(value - f.logicalMin) / static_cast<double>(f.logicalMax - f.logicalMin);
+    const double fraction
+        = static_cast<double>(value - f.logicalMin) / static_cast<double>(f.logicalMax - f.logicalMin);
     return f.physicalLow + fraction * (f.physicalHigh - f.physicalLow);
 }
 

@@ -28,10 +28,7 @@ public:
     bool locked = true;
 
     std::vector<HidInterfaceInfo> EnumerateInterfaces() override { return inner_.EnumerateInterfaces(); }
-    std::unique_ptr<HidDevice> Open(const std::string& path) override
-    {
-        return locked ? nullptr : inner_.Open(path);
-    }
+    std::unique_ptr<HidDevice> Open(const std::string& path) override { return locked ? nullptr : inner_.Open(path); }
     std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() override { return inner_.OpenHotPlugMonitor(); }
     bool ReadReportDescriptor(const std::string&, std::vector<std::uint8_t>& descriptor) override
     {
