@@ -25,6 +25,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QMenu>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -134,6 +135,8 @@ private:
     void ShowDataWindow();
     void StopSessionForClose();
     void Shutdown();
+    // The work view's line about a pen tablet read through its descriptor.
+    void UpdatePenDetails();
 
     Options options_;
     std::shared_ptr<TabletLink> link_;
@@ -154,6 +157,7 @@ private:
     bool ownedWindowsReshown_ = false;
     QIcon icon_;
     QMenu* aboutMenu_ = nullptr; // the window's context menu: the about item
+    QTimer* penDetailsTimer_ = nullptr; // refreshes the pen tablet's tilt and eraser line
     EventRouter router_;
 };
 
