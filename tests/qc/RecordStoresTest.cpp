@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <type_traits>
@@ -78,7 +79,10 @@ protected:
 
 using Databases = ::testing::Types<SqliteFile, PostgresDatabase>;
 struct DatabaseNames {
-    template <typename T> static std::string GetName(int) { return std::is_same_v<T, SqliteFile> ? "Sqlite" : "Postgres"; }
+    template <typename T> static std::string GetName(int)
+    {
+        return std::is_same_v<T, SqliteFile> ? "Sqlite" : "Postgres";
+    }
 };
 TYPED_TEST_SUITE(RecordStores, Databases, DatabaseNames);
 
@@ -122,8 +126,13 @@ TYPED_TEST(RecordStores, TwoStationsCreatingAndWritingAtOnceLoseNothing)
             // Each process opens its own keeper and database, as two stations would.
             RecordKeeper keeper(this->url_, this->dir_ / ("pending-" + std::to_string(p)));
             int saved = 0;
-            for (int i = 0; i < kEach; ++i)
-                saved += keeper.Save(SampleRecord("P" + std::to_string(p) + "-" + std::to_string(i))).saved;
+            for (int i = 0; i < kEach; ++i) {
+                const SaveOutcome outcome
+                    = keeper.Save(SampleRecord("P" + std::to_string(p) + "-" + std::to_string(i)));
+                saved += outcome.saved;
+                if (!outcome.saved)
+                    std::fprintf(stderr, "station %d, record %d: %s\n", p, i, outcome.message.c_str());
+            }
             ::_exit(saved == kEach ? 0 : 1);
         }
         children.push_back(pid);
