@@ -1,6 +1,6 @@
 #include "UnitRecord.h"
 
-#include <nlohmann/json.hpp>
+#include "QcJson.h"
 
 #include <chrono>
 #include <cstdio>
@@ -37,17 +37,13 @@ std::string IsoTimeNowUtc()
 
 std::string UnitRecordToJson(const UnitRecord& r)
 {
-    nlohmann::ordered_json j = { { "uid", r.uid }, { "serial", r.serial }, { "vendorId", r.vendorId },
-        { "productId", r.productId }, { "productName", r.productName }, { "firmware", r.firmware },
-        { "station", r.station }, { "operator", r.operatorName }, { "profile", r.profile },
-        { "startedAt", r.startedAt }, { "endedAt", r.endedAt }, { "verdict", r.verdict }, { "note", r.note } };
-    nlohmann::ordered_json items = nlohmann::ordered_json::array();
-    for (const ItemResult& i : r.items)
-        items.push_back({ { "item", i.item }, { "result", std::string(ItemStatusName(i.status)) },
-            { "measured", i.measured }, { "expected", i.expected } });
-    j["items"] = std::move(items);
+    QcJson j = { { "uid", r.uid }, { "serial", r.serial }, { "vendorId", r.vendorId }, { "productId", r.productId },
+        { "productName", r.productName }, { "firmware", r.firmware }, { "station", r.station },
+        { "operator", r.operatorName }, { "profile", r.profile }, { "startedAt", r.startedAt },
+        { "endedAt", r.endedAt }, { "verdict", r.verdict }, { "note", r.note } };
+    j["items"] = ItemResultsToJson(r.items);
     // Invalid UTF-8 from a device string must not make the queue unwritable.
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return DumpJsonLine(j);
 }
 
 bool UnitRecordFromJson(const std::string& text, UnitRecord& out)

@@ -3,13 +3,13 @@
 #include "Checklist.h"
 #include "ProfileFile.h"
 #include "ProfileLearner.h"
+#include "QcJson.h"
 #include "QcToolOptions.h"
 #include "RecordKeeper.h"
 #include "RecordSummary.h"
 #include "RecordedUnit.h"
 #include "SqlConnection.h"
 
-#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,7 +20,7 @@ namespace tavik {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = QcJson;
 
 std::string HostName()
 {
@@ -114,15 +114,12 @@ int Check(const QcToolOptions& o, std::ostream& out, std::ostream& err)
     Json j;
     j["verdict"] = record.verdict;
     Json failed = Json::array();
-    Json list = Json::array();
     for (const ItemResult& i : items) {
         if (i.status == ItemStatus::Fail)
             failed.push_back(i.item);
-        list.push_back({ { "item", i.item }, { "result", std::string(ItemStatusName(i.status)) },
-            { "measured", i.measured }, { "expected", i.expected } });
     }
     j["failed"] = failed;
-    j["items"] = list;
+    j["items"] = ItemResultsToJson(items);
     j["serial"] = record.serial;
     j["vendor_id"] = record.vendorId;
     j["product_id"] = record.productId;
@@ -140,8 +137,7 @@ int Check(const QcToolOptions& o, std::ostream& out, std::ostream& err)
     j["pending"] = saved.pending;
     if (!saved.saved)
         j["message"] = saved.message;
-    // Invalid UTF-8 from a recording's strings is replaced rather than thrown on.
-    out << j.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+    out << DumpJsonLine(j) << "\n";
 
     if (!saved.saved) {
         err << "tavik-qc: the record was NOT saved: " << saved.message << "\n";
