@@ -49,7 +49,6 @@ int DifferentPixels(const QImage& a, const QImage& b)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             different += a.pixel(x, y) != b.pixel(x, y);
-
         }
     return different;
 }
