@@ -18,8 +18,7 @@ namespace {
 // Calls visit(tag, value) for each complete short item, in order, with the
 // item's tag and size bits cleared to its kind (prefix & 0xFC); long items are
 // skipped. Stops at a truncated item or when visit returns false.
-template <typename Visit>
-void ForEachShortItem(std::span<const std::uint8_t> d, Visit visit)
+template <typename Visit> void ForEachShortItem(std::span<const std::uint8_t> d, Visit visit)
 {
     std::size_t i = 0;
     while (i < d.size()) {

@@ -48,8 +48,8 @@ const std::vector<RingPixel>& RingStamps::Outline(const QRect& ring, float penWi
         const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
         for (int x = 0; x < size_; ++x) {
             if (const int alpha = qAlpha(line[x]); alpha != 0)
-                pixels.push_back({ static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
-                    static_cast<std::uint8_t>(alpha) });
+                pixels.push_back(
+                    { static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), static_cast<std::uint8_t>(alpha) });
         }
     }
     pixels.shrink_to_fit();
