@@ -4,6 +4,7 @@
 #include "DialogUnits.h"
 #include "LanguageSearch.h"
 #include "Messages.h"
+#include "PenDetailsText.h"
 #include "SupportHelpers.h"
 
 #include <QAction>
@@ -107,7 +108,24 @@ bool CTavikDlg::OnInitDialog()
     link_->RegisterDataListener(&OnTabletEvent);
     if (options_.cursorEmulation)
         link_->SetCursorEmulation(true);
+
+    // Polled rather than posted per report: the line changes at a reading pace
+    // however fast the tablet reports, and follows plugging without a hook of its own.
+    constexpr int kPenDetailsIntervalMs = 100;
+    penDetailsTimer_ = new QTimer(this);
+    connect(penDetailsTimer_, &QTimer::timeout, this, [this] { UpdatePenDetails(); });
+    penDetailsTimer_->start(kPenDetailsIntervalMs);
+    UpdatePenDetails();
     return true;
+}
+
+void CTavikDlg::UpdatePenDetails()
+{
+    const auto pen = link_->OpenPenInterface();
+    QString text;
+    if (pen && !IsClosing())
+        text = QString::fromStdString(FormatPenDetails(*pen, link_->LatestPenAxes().Latest()));
+    panels_.workView->ShowPenDetails(text);
 }
 
 void CTavikDlg::LoadLanguage()

@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QMenu>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -122,6 +123,8 @@ private:
     void ShowDataWindow();
     void StopSessionForClose();
     void Shutdown();
+    // The work view's line about a pen tablet read through its descriptor.
+    void UpdatePenDetails();
 
     Options options_;
     std::shared_ptr<TabletLink> link_;
@@ -139,6 +142,7 @@ private:
     bool ownedWindowsReshown_ = false;
     QIcon icon_;
     QMenu* aboutMenu_ = nullptr; // the window's context menu: the about item
+    QTimer* penDetailsTimer_ = nullptr; // refreshes the pen tablet's tilt and eraser line
     EventRouter router_;
 };
 

@@ -1,6 +1,7 @@
 #include "HeadlessRecord.h"
 
 #include "HidRecordingWriter.h"
+#include "PenInterface.h"
 #include "RecordingHeader.h"
 #include "RecordingInterface.h"
 #include "TabletMatching.h"
@@ -59,7 +60,7 @@ int RunHeadlessRecord(
         ~FdCloser() { ::close(fd); }
     } closeSignals { signals };
 
-    const std::string path = FindTabletPath(*platform);
+    const std::string path = FindAnyTabletPath(*platform);
     const auto source = DescribeTabletForRecording(*platform, path);
     if (!source) {
         std::fprintf(diagnostics, "tavik: no tablet to record\n");

@@ -14,6 +14,19 @@ int ConnectionCodeFor(const HotPlugNotice& notice)
     return MatchesTabletRemovalPath(notice.path) ? 0 : -1;
 }
 
+int PenConnectionCodeFor(TabletLink& link, const HotPlugNotice& notice)
+{
+    if (!notice.hidInterface)
+        return -1;
+    if (notice.change == HotPlugChange::Removal)
+        return link.OpenPenInterface() && notice.path == link.TabletDevicePath() ? 0 : -1;
+    // The tester's own tablet is announced by its vendor interface, not by the
+    // pen interfaces beside it that arrive first.
+    if (link.IsTabletOpen() || HasTabletVendorId(notice.path))
+        return -1;
+    return PenInterfaceAt(link.Platform(), notice.path) ? 1 : -1;
+}
+
 HotPlugWatcher::HotPlugWatcher(std::shared_ptr<TabletLink> link)
     : link_(std::move(link))
 {
@@ -37,7 +50,9 @@ bool HotPlugWatcher::Start()
             const auto notice = monitor->WaitNotice();
             if (!notice || control.StopRequested())
                 continue;
-            const int code = ConnectionCodeFor(*notice);
+            int code = ConnectionCodeFor(*notice);
+            if (code < 0)
+                code = PenConnectionCodeFor(*link, *notice);
             if (code >= 0)
                 link->NotifyConnection(code);
         }

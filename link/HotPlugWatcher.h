@@ -1,7 +1,8 @@
 #pragma once
 // Follows the tablet being plugged in and out: a thread of its own waits for the
 // platform's arrival and removal notices, picks out the tablet's vendor
-// interface by its path and offers the change to the connection listeners.
+// interface by its path (or, while no tablet is open, a pen tablet of any vendor
+// by its report descriptor) and offers the change to the connection listeners.
 
 #include "LinkThread.h"
 #include "link/platform/HidPlatform.h"
@@ -37,5 +38,9 @@ private:
 // What one notice means for the connection listeners: 1 arrival, 0 removal of
 // the tablet's vendor interface, -1 nothing.
 int ConnectionCodeFor(const HotPlugNotice& notice);
+
+// The same for a pen tablet of another vendor: 1 when its pen interface arrives
+// while no tablet is open, 0 when the open pen tablet's interface goes, -1 nothing.
+int PenConnectionCodeFor(TabletLink& link, const HotPlugNotice& notice);
 
 } // namespace tavik

@@ -27,7 +27,7 @@ struct ReaderLoopParams {
     std::shared_ptr<HidDevice> device;
     std::size_t inputLength = 0; // the device's input report length
     ReaderControl* control = nullptr;
-    ReportDecoder* decoder = nullptr;
+    InputReportDecoder* decoder = nullptr;
     // Whether the device is still the open one; the loop ends when it is not.
     std::function<bool()> deviceOpen;
     int readBoundMs = 500;

@@ -1,6 +1,7 @@
 #pragma once
 // Turns the tablet's input reports into at most one TabletEvent each.
 
+#include "InputReportDecoder.h"
 #include "RawReportHook.h"
 #include "TabletEvent.h"
 #include "TabletEventQueue.h"
@@ -30,7 +31,7 @@ struct DecoderState {
     std::uint8_t wheelPhase = 0; // 0, 0x40 or 0x80
 };
 
-class ReportDecoder {
+class ReportDecoder final : public InputReportDecoder {
 public:
     // Shortest pen or key report the decoder reads (bytes 0..7).
     static constexpr std::size_t kMinEventReport = 8;
@@ -50,7 +51,7 @@ public:
     // rewritten in place, as the rest of the program expects to see them.
     // `stampUs` (when the read completed) travels with the hook's copy and
     // with every event the report yields.
-    void Decode(std::span<std::uint8_t> report, std::int64_t stampUs = 0);
+    void Decode(std::span<std::uint8_t> report, std::int64_t stampUs = 0) override;
 
     const DecoderState& State() const { return state_; }
 

@@ -2,7 +2,10 @@
 
 #include "CursorEmulation.h"
 #include "IdentityFields.h"
+#include "LivePenDecoder.h"
 #include "TabletCommands.h"
+
+#include <cstdio>
 
 namespace tavik {
 
@@ -182,8 +185,14 @@ void TabletLink::SetTabletDevicePath(std::string path)
 
 bool TabletLink::OpenTabletDevice(const std::string& path)
 {
+    return OpenTabletDevice(path, nullptr);
+}
+
+bool TabletLink::OpenTabletDevice(const std::string& path, std::shared_ptr<const PenInterface> pen)
+{
     TabletDevice opened;
     opened.path = path;
+    opened.pen = std::move(pen);
     opened.device = platform_->Open(path);
     if (!opened.device)
         return false;
@@ -191,7 +200,22 @@ bool TabletLink::OpenTabletDevice(const std::string& path)
         return false;
     std::lock_guard lock(deviceMutex_);
     device_ = std::move(opened);
+    penAxes_.Clear();
     return true;
+}
+
+std::shared_ptr<const PenInterface> TabletLink::OpenPenInterface() const
+{
+    std::lock_guard lock(deviceMutex_);
+    return device_ ? device_->pen : nullptr;
+}
+
+std::shared_ptr<InputReportDecoder> TabletLink::ReaderDecoder()
+{
+    if (auto pen = OpenPenInterface())
+        return std::make_shared<LivePenDecoder>(*pen, queue_, hook_, &sink_, penAxes_);
+    // The vendor decoder keeps its state across readers; it lives as long as the link.
+    return std::shared_ptr<InputReportDecoder>(shared_from_this(), &decoder_);
 }
 
 void TabletLink::CloseTabletDevice()
@@ -212,15 +236,41 @@ std::int32_t TabletLink::ReadIdentity(TabletIdentity* destination)
     ClearIdentity();
     std::string path;
     std::shared_ptr<HidDevice> device;
+    std::shared_ptr<const PenInterface> pen;
+    HidAttributes attributes;
     {
         std::lock_guard lock(deviceMutex_);
         if (!device_)
             return -3;
         device = device_->device;
         path = tabletDevicePath_;
+        pen = device_->pen;
+        attributes = device_->attributes;
     }
 
     TabletIdentity identity;
+    if (pen) {
+        // A pen tablet of another vendor: the ids from the device, the name the
+        // system knows it by, the ranges from its report descriptor.
+        char id[8];
+        std::snprintf(id, sizeof id, "%04x", unsigned { attributes.vendorId });
+        CopyToField(id, identity.vendorIdText);
+        std::snprintf(id, sizeof id, "%04x", unsigned { attributes.productId });
+        CopyToField(id, identity.productIdText);
+        HidDeviceNames names;
+        if (device->GetDeviceNames(names))
+            CopyToField(names.name, identity.productName);
+        identity.maxX = pen->maxX;
+        identity.maxY = pen->maxY;
+        identity.maxPressure = pen->maxPressure;
+        {
+            std::lock_guard lock(identityMutex_);
+            identity_ = identity;
+        }
+        *destination = identity;
+        return 0;
+    }
+
     CopyToField(IdTextFromPath(path, "vid_", "VID_"), identity.vendorIdText);
     CopyToField(IdTextFromPath(path, "pid_", "PID_"), identity.productIdText);
 
@@ -264,7 +314,8 @@ void TabletLink::ClearIdentity()
 std::int32_t TabletLink::SendStartCommand()
 {
     auto device = OpenDevice();
-    if (!device)
+    // Vendor commands go to the vendor interface only, never to another vendor's tablet.
+    if (!device || OpenPenInterface())
         return 0;
     auto report = BuildStartCommand(OpenDeviceCaps().outputReportByteLength);
     return report ? WriteCommand(*device, *report) : 0;
@@ -275,7 +326,7 @@ std::int32_t TabletLink::SendEchoCommand(const std::array<std::uint8_t, 6>& byte
     if (bytes[0] == 0)
         return 0;
     auto device = OpenDevice();
-    if (!device)
+    if (!device || OpenPenInterface())
         return 0;
     auto report = BuildEchoCommand(OpenDeviceCaps().outputReportByteLength, bytes);
     return report ? WriteCommand(*device, *report) : 0;

@@ -4,9 +4,12 @@
 // ownership of it, so a thread that overruns its stop bound never touches
 // freed state.
 
+#include "InputReportDecoder.h"
 #include "LinkLock.h"
 #include "ListenerRegistry.h"
 #include "ManualResetEvent.h"
+#include "PenAxesSlot.h"
+#include "PenInterface.h"
 #include "RawReportHook.h"
 #include "ReportDecoder.h"
 #include "StampedEventObservers.h"
@@ -76,6 +79,17 @@ public:
     // Opens `path` and reads its attributes and capabilities; true when all
     // succeeded. Nothing is kept on failure.
     bool OpenTabletDevice(const std::string& path);
+    // The same for a pen tablet of any vendor, read through its report
+    // descriptor instead of the vendor layout.
+    bool OpenTabletDevice(const std::string& path, std::shared_ptr<const PenInterface> pen);
+    // The open device's pen interface; null when it is the vendor interface or none is open.
+    std::shared_ptr<const PenInterface> OpenPenInterface() const;
+    // A decoder for the reader of the open device (the vendor decoder, or a
+    // fresh descriptor decoder for a pen tablet). It refers to the link's queue
+    // and hook: whoever holds it holds the link too.
+    std::shared_ptr<InputReportDecoder> ReaderDecoder();
+    // The extra axes of the latest pen report of a pen tablet.
+    PenAxesSlot& LatestPenAxes() { return penAxes_; }
     void CloseTabletDevice();
 
     // Reads the open tablet's identity into the link's own record and copies it
@@ -109,6 +123,7 @@ private:
         std::shared_ptr<HidDevice> device;
         HidCaps caps;
         HidAttributes attributes;
+        std::shared_ptr<const PenInterface> pen; // null: the vendor interface
     };
 
     std::shared_ptr<HidPlatform> platform_;
@@ -118,6 +133,7 @@ private:
     RawReportHookSlot hook_;
     Sink sink_ { *this };
     ReportDecoder decoder_ { queue_, hook_, &sink_ };
+    PenAxesSlot penAxes_;
     DataListenerRegistry dataListeners_;
     ConnectionListenerRegistry connectionListeners_;
     StampedEventObservers stampedObservers_;

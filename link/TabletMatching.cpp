@@ -47,6 +47,11 @@ bool MatchesTabletRemovalPath(std::string_view path)
     return VendorPosition(upper) != std::string::npos && AfterFirst(upper.find("MI_02"));
 }
 
+bool HasTabletVendorId(std::string_view pathOrId)
+{
+    return VendorPosition(Upper(pathOrId)) != std::string::npos;
+}
+
 std::string FindTabletPath(HidPlatform& platform)
 {
     for (const HidInterfaceInfo& info : platform.EnumerateInterfaces()) {

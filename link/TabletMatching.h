@@ -18,6 +18,9 @@ bool MatchesTabletHardwareId(std::string_view hardwareId);
 bool MatchesTabletArrivalPath(std::string_view path);
 bool MatchesTabletRemovalPath(std::string_view path);
 
+// Whether a path or hardware id carries the tablet's vendor id (any interface).
+bool HasTabletVendorId(std::string_view pathOrId);
+
 // The interface path of the first present interface whose hardware id matches,
 // or empty. Only that first match is considered, even when its path is unknown.
 std::string FindTabletPath(HidPlatform& platform);

@@ -1,7 +1,9 @@
 #pragma once
 // The tablet link as the main window sees it: Start finds and opens the tablet,
 // sends the start command, starts the reader and dispatcher threads and reads
-// the identity; Stop undoes all of that.
+// the identity; Stop undoes all of that. Without the vendor interface it opens
+// the first pen tablet of any vendor that it may open, read through its report
+// descriptor.
 
 #include "HotPlugWatcher.h"
 #include "LinkThread.h"
@@ -9,8 +11,11 @@
 #include "TabletLink.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 
 namespace tavik {
 
@@ -35,7 +40,13 @@ public:
     TabletLink& Link();
     bool Running() const;
 
+    // Where a one-line notice goes (default: standard error), such as a pen
+    // tablet that is present but cannot be opened; each such path is named once.
+    void SetNoticeSink(std::function<void(const std::string&)> sink);
+
 private:
+    std::int32_t StartPenTablet();
+    void StartThreads();
     void StartReader();
     void StartDispatcher();
 
@@ -46,6 +57,8 @@ private:
     LinkThread reader_;
     LinkThread dispatcher_;
     std::shared_ptr<HidDevice> readerDevice_; // the device the reader reads, for Interrupt at stop
+    std::function<void(const std::string&)> notice_;
+    std::set<std::string> noticed_; // pen tablet paths already named as unopenable
 };
 
 } // namespace tavik

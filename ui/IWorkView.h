@@ -12,6 +12,7 @@
 #include "link/TabletIdentity.h"
 
 #include <QColor>
+#include <QString>
 
 class QWidget;
 
@@ -43,6 +44,9 @@ public:
     virtual void ShowDeviceInfo(const TabletInfo& info) = 0;
     virtual TabletInfo DisplayedDevice() const = 0;
     virtual void ResetDeviceInfo() = 0;
+    // The line under the rows about a tablet read through its report
+    // descriptor; empty hides it. GUI thread.
+    virtual void ShowPenDetails(const QString& text) { (void)text; }
 
     // Invalidate with erase: wipes the strokes and repaints the canvas.
     virtual void Clear() = 0;

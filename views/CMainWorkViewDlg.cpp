@@ -262,6 +262,14 @@ void CMainWorkViewDlg::ResetDeviceInfo()
     device_.ResetPenId();
 }
 
+void CMainWorkViewDlg::ShowPenDetails(const QString& text)
+{
+    QLabel* line = Control(IDC_PEN_DETAILS);
+    if (line->text() != text)
+        line->setText(text);
+    line->setVisible(!text.isEmpty());
+}
+
 // ---- Layer and repaint ----------------------------------------------------------
 
 void CMainWorkViewDlg::Clear()

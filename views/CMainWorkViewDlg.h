@@ -63,6 +63,7 @@ public:
     void ShowDeviceInfo(const TabletInfo& info) override;
     TabletInfo DisplayedDevice() const override;
     void ResetDeviceInfo() override;
+    void ShowPenDetails(const QString& text) override;
 
     // Wipes strokes, dots and pressed targets, and blanks the pressure bar.
     void Clear() override;

@@ -51,6 +51,7 @@ const ControlEntry kControls[] = {
     { IDC_MAX_Y, "NULL", 273, 210, 126, 12, false, ControlStyle::LabelLeft },
     { 0, "序列号:", 192, 230, 69, 12, false, ControlStyle::LabelRight },
     { IDC_SERIAL_NUMBER, "NULL", 273, 230, 126, 12, false, ControlStyle::LabelLeft },
+    { IDC_PEN_DETAILS, "", 7, 214, 240, 24, false, ControlStyle::LabelLeft },
 };
 
 const QColor kValueTextColour { 0, 0, 230 };

@@ -38,6 +38,7 @@ enum WorkViewControl : int {
     IDC_DATE_LABEL = 1092,
     IDC_MAX_PRESSURE_LABEL = 1093,
     IDC_VALUE_HEADING = 1094,
+    IDC_PEN_DETAILS = 1095, // a pen tablet read through its report descriptor: ranges, size, tilt, eraser
 };
 
 struct WorkViewTemplate {

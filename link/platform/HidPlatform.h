@@ -132,6 +132,17 @@ public:
     virtual std::unique_ptr<HidDevice> Open(const std::string& path) = 0;
 
     virtual std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() = 0;
+
+    // The report descriptor of the interface at `path`, for telling what it is
+    // before (or without) opening it for reports. By default it is asked through
+    // a handle of its own; a backend that can read it without access to the
+    // interface itself does so.
+    virtual bool ReadReportDescriptor(const std::string& path, std::vector<std::uint8_t>& descriptor)
+    {
+        descriptor.clear();
+        const auto device = Open(path);
+        return device && device->GetReportDescriptor(descriptor);
+    }
 };
 
 } // namespace tavik

@@ -5,6 +5,7 @@
 
 #include "link/TabletLink.h"
 #include "link/platform/sim/SimHidPlatform.h"
+#include "link/platform/sim/SimPenTablet.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -82,6 +83,58 @@ TEST(WorkViewEndToEnd, SimulatedStrokeReachesTheCanvasAndIdentityTheRows)
     };
     for (const auto& [id, text] : rows)
         EXPECT_EQ(view->Control(id)->text(), QString::fromUtf8(text)) << id;
+}
+
+TEST(WorkViewEndToEnd, AStandardPenTabletIsDrawnAndDescribedFromItsDescriptor)
+{
+    SimPenTabletConfig config;
+    config.reportsPerSecond = 2000;
+    auto platform = std::make_shared<SimPenPlatform>(config);
+
+    QTemporaryDir exeDir;
+    CTavikDlg::Options options;
+    options.link = TabletLink::Create(platform);
+    options.executablePath = exeDir.filePath("tavik");
+    options.cursorEmulation = false;
+    CTavikDlg dlg(options);
+    dlg.OnInitDialog();
+    dlg.show();
+    QCoreApplication::processEvents();
+    auto* view = dynamic_cast<CMainWorkViewDlg*>(dlg.Panels().workView);
+    ASSERT_NE(view, nullptr);
+    const QSize canvas = view->size();
+    view->PinScreen(canvas, QPoint(0, 0));
+
+    const std::pair<int, const char*> rows[] = {
+        { IDC_DEVICE_NAME, kSimPenTabletName },
+        { IDC_VENDOR_ID, "7a5c" },
+        { IDC_PRODUCT_ID, "0031" },
+        { IDC_MAX_PRESSURE, "  8191   0X1FFF" },
+        { IDC_MAX_X, " 50800  0XC670" },
+        { IDC_MAX_Y, " 30480  0X7710" },
+    };
+    for (const auto& [id, text] : rows)
+        EXPECT_EQ(view->Control(id)->text(), QString::fromUtf8(text)) << id;
+
+    // The strokes land on the canvas in the tablet's own range: the script's
+    // stroke across the middle of the tablet crosses the middle of the canvas.
+    const auto redPixels = [&](int fromX, int toX) {
+        const QImage layer = view->LayerCopy();
+        int count = 0;
+        for (int y = 0; y < layer.height(); ++y)
+            for (int x = fromX; x < toX; ++x)
+                count += layer.pixel(x, y) == qRgb(255, 0, 0);
+        return count;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redPixels(canvas.width() / 3, 2 * canvas.width() / 3) > 50; }, 10000));
+
+    // The line under the rows: size from the descriptor, tilt in degrees once reports arrive.
+    QLabel* details = view->Control(IDC_PEN_DETAILS);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return details->text().contains(QStringLiteral("°")); }));
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_TRUE(details->text().startsWith(QStringLiteral("Max X 50800 · Max Y 30480 · 254.0 × 152.4 mm\nTilt X ")))
+        << details->text().toStdString();
+    EXPECT_TRUE(details->text().endsWith(QStringLiteral("Eraser off"))) << details->text().toStdString();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "WorkViewFixture.h"
 
 #include "DeviceRowFormat.h"
+#include "PenDetailsText.h"
+#include "SimDescriptors.h"
 
 #include <thread>
 
@@ -33,6 +35,35 @@ TEST(DeviceRowFormat, LeadingIntegerReadsLikeTheCLibrary)
     EXPECT_EQ(LeadingInteger("12ab"), 12);
     EXPECT_EQ(LeadingInteger("-3"), -3);
     EXPECT_EQ(LeadingInteger("99999999999"), INT32_MAX);
+}
+
+TEST(PenDetailsText, RangesSizeTiltAndEraserOfADescriptorTablet)
+{
+    const auto standard = PenInterfaceFromDescriptor(SimStandardPenDescriptor()); // mm and degrees
+    const auto unitless = PenInterfaceFromDescriptor(SimPenDescriptor()); // no units at all
+    ASSERT_TRUE(standard && unitless);
+    PenInterface bare = *standard;
+    bare.hasSize = false;
+    bare.tiltX.reset();
+    bare.tiltY.reset();
+    bare.hasEraser = false;
+    PenAxes leaning;
+    leaning.tiltX = -12, leaning.tiltY = 5;
+    PenAxes erasing;
+    erasing.tiltX = -127, erasing.tiltY = 40, erasing.eraser = true;
+
+    struct Case {
+        const PenInterface& pen;
+        std::optional<PenAxes> axes;
+        const char* text;
+    } const cases[] = {
+        { *standard, leaning, "Max X 50800 · Max Y 30480 · 254.0 × 152.4 mm\nTilt X -12° Y 5° · Eraser off" },
+        { *standard, std::nullopt, "Max X 50800 · Max Y 30480 · 254.0 × 152.4 mm\nTilt – · Eraser off" },
+        { *unitless, erasing, "Max X 32767 · Max Y 32767\nTilt X -127 Y 40 · Eraser on" },
+        { bare, leaning, "Max X 50800 · Max Y 30480" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatPenDetails(c.pen, c.axes), c.text);
 }
 
 TEST_F(WorkViewTest, DeviceRowsShowTheRecordAndTheRemoval)

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -156,6 +157,31 @@ std::unique_ptr<HidDevice> LinuxHidPlatform::Open(const std::string& path)
     setup.strings = options_.strings;
     setup.nodes = options_.nodes;
     return std::make_unique<HidrawDevice>(std::move(setup));
+}
+
+bool LinuxHidPlatform::ReadReportDescriptor(const std::string& path, std::vector<std::uint8_t>& descriptor)
+{
+    // The kernel's limit on a report descriptor.
+    constexpr std::size_t kMaxDescriptor = 4096;
+    descriptor.clear();
+    const auto node = HidrawNodeOfPath(path);
+    if (!node)
+        return false;
+    // Node numbers are reused: the node must still be the device the path names.
+    const auto entry = tree_.Lookup(*node);
+    if (entry && entry->path != path)
+        return false;
+    const auto file
+        = options_.sysfsRoot / "class" / "hidraw" / ("hidraw" + std::to_string(*node)) / "device" / "report_descriptor";
+    std::ifstream in(file, std::ios::binary);
+    if (entry && in) {
+        descriptor.resize(kMaxDescriptor + 1);
+        in.read(reinterpret_cast<char*>(descriptor.data()), static_cast<std::streamsize>(descriptor.size()));
+        descriptor.resize(static_cast<std::size_t>(in.gcount()));
+        if (!descriptor.empty() && descriptor.size() <= kMaxDescriptor)
+            return true;
+    }
+    return HidPlatform::ReadReportDescriptor(path, descriptor);
 }
 
 UniqueFd LinuxHidPlatform::OpenNode(unsigned node, int& error)

@@ -42,6 +42,8 @@ public:
     std::vector<HidInterfaceInfo> EnumerateInterfaces() override;
     std::unique_ptr<HidDevice> Open(const std::string& path) override;
     std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() override;
+    // From sysfs, which shows every user the descriptor even of a node closed to them.
+    bool ReadReportDescriptor(const std::string& path, std::vector<std::uint8_t>& descriptor) override;
 
     // Nodes announced as arriving, with when; shared with the hot-plug monitors.
     class Arrivals;

@@ -72,82 +72,46 @@ SimPenTablet::SimPenTablet(SimPenTabletConfig config)
     config_.reportsPerSecond = std::clamp(config_.reportsPerSecond, 1, 8000);
 }
 
-std::uint64_t SimPenTablet::PlugGeneration() const
-{
-    std::lock_guard lock(mutex_);
-    return plugGeneration_;
-}
-
 void SimPenTablet::SetPlugged(bool plugged)
 {
     {
         std::lock_guard lock(mutex_);
-        if (plugged_ == plugged)
+        if (!SetPluggedLocked(plugged))
             return;
-        plugged_ = plugged;
-        ++plugGeneration_;
     }
     changed_.notify_all();
 }
 
-ReadResult SimPenTablet::Read(Handle& handle, std::span<std::uint8_t> buffer, int timeoutMs)
+ReadResult SimPenTablet::Read(Handle& handle, Playback& playback, std::span<std::uint8_t> buffer, int timeoutMs)
 {
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::nanoseconds(1'000'000'000 / config_.reportsPerSecond);
     std::unique_lock lock(mutex_);
-    const auto cancelGeneration = cancelGeneration_;
+    const auto since = CancelGenerationLocked();
     const auto now = Clock::now();
     const auto deadline = now + std::chrono::milliseconds(timeoutMs);
-    // Each handle plays the script from its own start; a reader that fell far
-    // behind resumes at the steady rate instead of bursting.
-    if (handle.nextDue == Clock::time_point {} || now - handle.nextDue > std::chrono::milliseconds(100))
-        handle.nextDue = now;
-    const bool ended = !config_.loop && handle.position >= script_.size();
-    auto stop = [&] {
-        return handle.interrupted || cancelGeneration_ != cancelGeneration || !plugged_
-            || handle.plugGeneration != plugGeneration_;
-    };
-    while (!stop() && (ended || Clock::now() < handle.nextDue)) {
-        const auto until = ended ? deadline : std::min(deadline, handle.nextDue);
+    // A reader that fell far behind resumes at the steady rate instead of bursting.
+    if (playback.nextDue == Clock::time_point {} || now - playback.nextDue > std::chrono::milliseconds(100))
+        playback.nextDue = now;
+    const bool ended = !config_.loop && playback.position >= script_.size();
+    while (!EndedLocked(handle, since) && (ended || Clock::now() < playback.nextDue)) {
+        const auto until = ended ? deadline : std::min(deadline, playback.nextDue);
         if (Clock::now() >= deadline)
             return { IoStatus::TimedOut, 0 };
         changed_.wait_until(lock, until);
     }
-    if (handle.interrupted || cancelGeneration_ != cancelGeneration)
-        return { IoStatus::Cancelled, 0 };
-    if (!plugged_ || handle.plugGeneration != plugGeneration_)
-        return { IoStatus::Failed, 0 };
-    const SimReport& report = script_[handle.position % script_.size()];
-    ++handle.position;
-    handle.nextDue += period;
-    const std::size_t n = std::min(report.size(), buffer.size());
-    std::copy_n(report.begin(), n, buffer.begin());
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), std::uint8_t { 0 });
-    return { IoStatus::Ok, buffer.size() };
-}
-
-void SimPenTablet::CancelIo()
-{
-    {
-        std::lock_guard lock(mutex_);
-        ++cancelGeneration_;
-    }
-    changed_.notify_all();
-}
-
-void SimPenTablet::Interrupt(Handle& handle)
-{
-    {
-        std::lock_guard lock(mutex_);
-        handle.interrupted = true;
-    }
-    changed_.notify_all();
+    if (const auto end = EndedLocked(handle, since))
+        return { *end, 0 };
+    const SimReport& report = script_[playback.position % script_.size()];
+    ++playback.position;
+    playback.nextDue += period;
+    return DeliverReport(report, buffer);
 }
 
 SimPenTabletDevice::SimPenTabletDevice(std::shared_ptr<SimPenTablet> tablet)
     : tablet_(std::move(tablet))
+    , handle_(tablet_->NewHandle())
 {
-    handle_.plugGeneration = tablet_->PlugGeneration();
 }
 
 bool SimPenTabletDevice::GetAttributes(HidAttributes& attributes)
@@ -164,7 +128,7 @@ bool SimPenTabletDevice::GetCaps(HidCaps& caps)
 
 ReadResult SimPenTabletDevice::Read(std::span<std::uint8_t> buffer, int timeoutMs)
 {
-    return tablet_->Read(handle_, buffer, timeoutMs);
+    return tablet_->Read(handle_, playback_, buffer, timeoutMs);
 }
 
 IoStatus SimPenTabletDevice::Write(std::span<const std::uint8_t>, int)

@@ -7,9 +7,9 @@
 #include "SimScript.h"
 #include "link/platform/HidPlatform.h"
 #include "link/platform/QueuedHotPlugMonitor.h"
+#include "link/platform/SimulatedDevice.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -43,7 +43,7 @@ struct SimPenTabletConfig {
     SimGeometry geometry;
 };
 
-class SimPenTablet {
+class SimPenTablet : private SimulatedDevice {
 public:
     explicit SimPenTablet(SimPenTabletConfig config = {});
 
@@ -54,25 +54,16 @@ private:
     friend class SimPenTabletDevice;
     friend class SimPenPlatform;
 
-    struct Handle {
-        std::uint64_t plugGeneration = 0;
-        bool interrupted = false; // guarded by mutex_
+    // Where one handle is in the script: each plays it from its own start.
+    struct Playback {
         std::size_t position = 0;
         std::chrono::steady_clock::time_point nextDue {};
     };
-    ReadResult Read(Handle& handle, std::span<std::uint8_t> buffer, int timeoutMs);
-    void CancelIo();
-    void Interrupt(Handle& handle);
-    std::uint64_t PlugGeneration() const;
+    ReadResult Read(Handle& handle, Playback& playback, std::span<std::uint8_t> buffer, int timeoutMs);
     void SetPlugged(bool plugged);
 
     SimPenTabletConfig config_;
     std::vector<SimReport> script_;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool plugged_ = true;
-    std::uint64_t plugGeneration_ = 1;
-    std::uint64_t cancelGeneration_ = 0;
 };
 
 class SimPenTabletDevice final : public HidDevice {
@@ -91,7 +82,8 @@ public:
 
 private:
     std::shared_ptr<SimPenTablet> tablet_;
-    SimPenTablet::Handle handle_;
+    SimulatedDevice::Handle handle_;
+    SimPenTablet::Playback playback_; // the reader's alone
 };
 
 // A HID platform holding only the standards-based pen tablet, which can be

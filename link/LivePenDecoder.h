@@ -1,0 +1,33 @@
+#pragma once
+// The reader's decoder for a pen tablet read through its report descriptor:
+// shows each report to the raw-report hook, queues the pen, key and wheel
+// events the descriptor decoder makes of it, drives the pointer for pen events
+// and keeps the latest extra axes.
+
+#include "DescriptorDecoder.h"
+#include "InputReportDecoder.h"
+#include "PenAxesSlot.h"
+#include "PenInterface.h"
+#include "RawReportHook.h"
+#include "ReportDecoder.h"
+#include "TabletEventQueue.h"
+
+namespace tavik {
+
+class LivePenDecoder final : public InputReportDecoder {
+public:
+    LivePenDecoder(const PenInterface& pen, TabletEventQueue& queue, const RawReportHookSlot& hook, DecoderSink* sink,
+        PenAxesSlot& axes);
+
+    void Decode(std::span<std::uint8_t> report, std::int64_t stampUs = 0) override;
+
+private:
+    DescriptorDecoder decoder_;
+    DecodedReport decoded_;
+    TabletEventQueue& queue_;
+    const RawReportHookSlot& hook_;
+    DecoderSink* sink_;
+    PenAxesSlot& axes_;
+};
+
+} // namespace tavik

@@ -1,0 +1,191 @@
+// A pen tablet of another vendor through the real session: found by its report
+// descriptor when the vendor interface is absent, read with the descriptor
+// decoder, followed when plugged in and out.
+#include "EventRecorder.h"
+#include "HotPlugWatcher.h"
+#include "SimDescriptors.h"
+#include "SimHidPlatform.h"
+#include "SimPenTablet.h"
+#include "TabletSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tavik {
+namespace {
+
+using test::EventRecorder;
+
+// The standard pen behind a node the user may not open, as Linux shows one
+// without a udev rule: its descriptor is readable, the node is not.
+class LockedPenPlatform final : public HidPlatform {
+public:
+    explicit LockedPenPlatform(SimPenTabletConfig config)
+        : inner_(config)
+    {
+    }
+    bool locked = true;
+
+    std::vector<HidInterfaceInfo> EnumerateInterfaces() override { return inner_.EnumerateInterfaces(); }
+    std::unique_ptr<HidDevice> Open(const std::string& path) override { return locked ? nullptr : inner_.Open(path); }
+    std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() override { return inner_.OpenHotPlugMonitor(); }
+    bool ReadReportDescriptor(const std::string&, std::vector<std::uint8_t>& descriptor) override
+    {
+        descriptor = SimStandardPenDescriptor();
+        return true;
+    }
+
+private:
+    SimPenPlatform inner_;
+};
+
+SimPenTabletConfig FastPen()
+{
+    SimPenTabletConfig config;
+    config.reportsPerSecond = 4000;
+    return config;
+}
+
+TEST(PenTabletSession, OpensTheStandardPenAndReadsItThroughItsDescriptor)
+{
+    EventRecorder::Instance().Reset();
+    auto platform = std::make_shared<SimPenPlatform>(FastPen());
+    auto link = TabletLink::Create(platform);
+    link->RegisterDataListener(&test::RecordEvent);
+    TabletSession session(link);
+    ASSERT_EQ(session.Start(), 0);
+    EXPECT_EQ(link->TabletDevicePath(), SimPenPlatform::Path());
+    ASSERT_NE(link->OpenPenInterface(), nullptr);
+
+    // The identity comes from the device and its descriptor.
+    const TabletIdentity identity = link->Identity();
+    EXPECT_STREQ(identity.productName, kSimPenTabletName);
+    EXPECT_STREQ(identity.vendorIdText, "7a5c");
+    EXPECT_STREQ(identity.productIdText, "0031");
+    EXPECT_EQ(identity.maxX, 50800);
+    EXPECT_EQ(identity.maxY, 30480);
+    EXPECT_EQ(identity.maxPressure, 8191);
+    const auto pen = link->OpenPenInterface();
+    EXPECT_TRUE(pen->hasSize);
+    EXPECT_DOUBLE_EQ(pen->widthMm, 254.0);
+    EXPECT_DOUBLE_EQ(pen->heightMm, 152.4);
+
+    // Strokes arrive in the descriptor's own units: a touch with pressure, all
+    // within the logical ranges, and the tilt beside them.
+    ASSERT_TRUE(EventRecorder::Instance().WaitForEvents(400));
+    session.Stop();
+    const auto events = EventRecorder::Instance().Events();
+    bool touched = false;
+    for (const TabletEvent& e : events) {
+        ASSERT_EQ(e.kind, Pen);
+        EXPECT_GE(e.x, 0);
+        EXPECT_LE(e.x, 50800);
+        EXPECT_GE(e.y, 0);
+        EXPECT_LE(e.y, 30480);
+        EXPECT_LE(e.pressure, 8191);
+        touched = touched || ((e.penState == PenDown || e.penState == PenMove) && e.pressure > 0);
+    }
+    EXPECT_TRUE(touched);
+    const auto axes = link->LatestPenAxes().Latest();
+    ASSERT_TRUE(axes);
+    EXPECT_TRUE(axes->hasTilt);
+    EXPECT_TRUE(axes->hasEraser);
+}
+
+TEST(PenTabletSession, TheVendorInterfaceWinsOverPenInterfaces)
+{
+    // The vendor tablet's other interfaces declare a pen as well.
+    SimTabletConfig config;
+    config.echoEvery = 0;
+    auto platform = std::make_shared<SimHidPlatform>(config, false);
+    auto link = TabletLink::Create(platform);
+    TabletSession session(link);
+    ASSERT_EQ(session.Start(), 0);
+    EXPECT_EQ(link->TabletDevicePath(), platform->TabletVendorPath());
+    EXPECT_EQ(link->OpenPenInterface(), nullptr);
+    EXPECT_TRUE(platform->Tablet().Started()) << "the vendor start command went out";
+}
+
+TEST(PenTabletSession, AnUnopenablePenTabletIsNamedOnceAndOpenedOnceAllowed)
+{
+    auto platform = std::make_shared<LockedPenPlatform>(FastPen());
+    auto link = TabletLink::Create(platform);
+    TabletSession session(link);
+    std::vector<std::string> notices;
+    session.SetNoticeSink([&](const std::string& line) { notices.push_back(line); });
+
+    EXPECT_EQ(session.Start(), -2);
+    EXPECT_EQ(session.Start(), -2);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(SimPenPlatform::Path()), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("TAG+=\"uaccess\""), std::string::npos) << notices[0];
+    EXPECT_FALSE(link->IsTabletOpen());
+
+    platform->locked = false;
+    EXPECT_EQ(session.Start(), 0);
+    EXPECT_NE(link->OpenPenInterface(), nullptr);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST(PenTabletSession, NoPenInterfaceMeansNoTablet)
+{
+    // Only a keypad: a vendor interface of another product, no pen collection.
+    auto platform = std::make_shared<SimHidPlatform>(SimTabletConfig {}, true);
+    platform->UnplugTablet();
+    auto link = TabletLink::Create(platform);
+    TabletSession session(link);
+    EXPECT_EQ(session.Start(), -1);
+    EXPECT_FALSE(link->IsTabletOpen());
+    EXPECT_TRUE(link->TabletDevicePath().empty());
+}
+
+TEST(PenTabletSession, ConnectionCodesFollowThePenTablet)
+{
+    auto platform = std::make_shared<SimPenPlatform>(FastPen());
+    auto link = TabletLink::Create(platform);
+    const std::string pen = SimPenPlatform::Path();
+    const std::string other = "sim/hid#vid_1234&pid_0001&mi_00#9";
+    using C = HotPlugChange;
+    struct Case {
+        HotPlugNotice notice;
+        int closed; // with no tablet open
+        int open; // with the pen tablet open
+    } const cases[] = {
+        { { C::Arrival, true, pen }, 1, -1 },
+        { { C::Arrival, true, other }, -1, -1 },
+        { { C::Arrival, false, pen }, -1, -1 },
+        { { C::Removal, true, pen }, -1, 0 },
+        { { C::Removal, true, other }, -1, -1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PenConnectionCodeFor(*link, c.notice), c.closed) << c.notice.path;
+    TabletSession session(link);
+    ASSERT_EQ(session.Start(), 0);
+    for (const auto& c : cases)
+        EXPECT_EQ(PenConnectionCodeFor(*link, c.notice), c.open) << c.notice.path;
+}
+
+TEST(PenTabletSession, PluggingIsOfferedToTheConnectionListeners)
+{
+    EventRecorder::Instance().Reset();
+    auto platform = std::make_shared<SimPenPlatform>(FastPen());
+    auto link = TabletLink::Create(platform);
+    TabletSession session(link);
+    ASSERT_EQ(session.Start(), 0);
+    link->RegisterConnectionListener(&test::RecordConnection);
+    HotPlugWatcher watcher(link);
+    ASSERT_TRUE(watcher.Start());
+
+    platform->Plug(false);
+    ASSERT_TRUE(EventRecorder::Instance().WaitForConnections(1));
+    session.Stop(); // as the main window does on a removal
+    platform->Plug(true);
+    ASSERT_TRUE(EventRecorder::Instance().WaitForConnections(2));
+    EXPECT_EQ(EventRecorder::Instance().Connections(), (std::vector<std::int32_t> { 0, 1 }));
+    EXPECT_EQ(session.Start(), 0);
+    watcher.Shutdown();
+}
+
+} // namespace
+} // namespace tavik
