@@ -3,6 +3,8 @@
 #include "CTavikDlg.h"
 #include "HidBackend.h"
 #include "Messages.h"
+#include "ProfileFile.h"
+#include "QcPanel.h"
 #include "QtScreenMetrics.h"
 #include "WindowSnapshot.h"
 
@@ -19,6 +21,15 @@ int CTavikApp::InitInstance()
     // The settings key the platform would store per-user state under; Tavik stores none.
     QCoreApplication::setOrganizationName(QString::fromUtf8("应用程序向导生成的本地应用程序"));
     QCoreApplication::setApplicationName(QStringLiteral("Tavik"));
+
+    if (!options_.qcProfile.isEmpty()) {
+        QcProfile profile;
+        std::string error;
+        if (!LoadProfile(options_.qcProfile.toStdString(), profile, error)) {
+            std::fprintf(stderr, "tavik: --qc: %s\n", error.c_str());
+            return 2;
+        }
+    }
 
     HidBackendChoice backend;
     if (!options_.replayPath.isEmpty()) {
@@ -40,6 +51,7 @@ int CTavikApp::InitInstance()
 
     CTavikDlg::Options dialogOptions;
     dialogOptions.link = link;
+    dialogOptions.qc = { options_.qcProfile, options_.station, options_.operatorName, options_.recordsUrl };
     int exitCode = 0;
     {
         CTavikDlg dialog(dialogOptions);
@@ -48,6 +60,8 @@ int CTavikApp::InitInstance()
         // line shows that in the stroke width, as if chosen from the menu.
         if (backend.simulated)
             dialog.OnMainCommand(CMD_PRESSURE_LINE, 0);
+        if (!options_.qcProfile.isEmpty())
+            dialog.ShowQcPanel();
         if (!options_.snapshotPath.isEmpty()) {
             QTimer::singleShot(options_.snapshotAfterMs, &dialog, [&] {
                 QImage image = RenderWithOwnedWindows(dialog);

@@ -5,6 +5,7 @@
 #include "LanguageSearch.h"
 #include "Messages.h"
 #include "PenDetailsText.h"
+#include "QcPanel.h"
 #include "SupportHelpers.h"
 
 #include <QAction>
@@ -325,6 +326,10 @@ void CTavikDlg::keyPressEvent(QKeyEvent* e)
         ShowTimingWindow();
         e->accept();
         return;
+    case Qt::Key_F9:
+        ShowQcPanel();
+        e->accept();
+        return;
     default:
         QDialog::keyPressEvent(e);
     }
@@ -410,14 +415,19 @@ int CTavikDlg::HandleConnectionChange(const ConnectionRecord& record)
         return 0;
     if (record.change == 0) {
         session_->Stop();
+        qcFeed_->Unplugged();
         if (panels_.workView) {
             panels_.workView->ShowDeviceInfo(TabletInfo {});
             panels_.workView->Clear();
         }
     } else if (record.change == 1) {
+        // Before the new session's first event, so the QC window starts the unit first.
+        qcFeed_->Plugged();
         session_->Stop();
         session_->Start();
         RefreshDeviceDisplay();
+        if (link_->IsTabletOpen())
+            qcFeed_->Identified(MakeUnitIdentity(MakeTabletInfo(link_->Identity())));
     }
     return 0;
 }

@@ -13,6 +13,9 @@
 #include "LanguageFile.h"
 #include "MainPanels.h"
 #include "MillisecondClock.h"
+#include "QcPanelDialogs.h"
+#include "QcStationOptions.h"
+#include "QcUnitFeed.h"
 #include "UserDialogs.h"
 
 #include "link/ListenerRegistry.h"
@@ -29,6 +32,8 @@
 #include <memory>
 
 namespace tavik {
+
+class QcPanel;
 
 class CTavikDlg : public QDialog, private RouteSink {
     Q_OBJECT
@@ -52,6 +57,9 @@ public:
         bool cursorEmulation = true;
         // The mouse cursor's screen position (the slider is placed near it).
         std::function<QPoint()> cursorPosition;
+        // The QC station's window (F9, tavik --qc): profile, station, operator, records.
+        QcStationOptions qc;
+        std::shared_ptr<QcPanelDialogs> qcDialogs = std::make_shared<QtQcPanelDialogs>();
     };
 
     explicit CTavikDlg(Options options, QWidget* parent = nullptr);
@@ -83,6 +91,10 @@ public:
     void RefreshDeviceDisplay();
     void Relayout();
     void PlaceEdgeButtons();
+
+    // F9: the QC station's window, made on first use and shown.
+    QcPanel* ShowQcPanel();
+    QcPanel* QcPanelWindow() const { return qcPanel_; }
 
     // System-menu command; the about item is consumed and does nothing.
     void OnSysCommand(int command);
@@ -135,6 +147,9 @@ private:
     std::function<void()> afterLayout_; // starts the panels that place themselves
     std::unique_ptr<TabletSession> session_;
     QWidget* timingWindow_ = nullptr; // CReportTimingDlg, owned by this window
+    QcPanel* qcPanel_ = nullptr; // owned by this window
+    // Plug changes reach the QC window through it, in order with the tablet's events.
+    const std::shared_ptr<QcUnitFeed> qcFeed_ = std::make_shared<QcUnitFeed>();
     std::unique_ptr<HotPlugWatcher> watcher_;
     TabletInfo currentDevice_;
     std::atomic<int> closing_ { 0 };

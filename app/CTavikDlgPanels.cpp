@@ -19,6 +19,7 @@
 #include "CSliderParamDlg.h"
 #include "MainLayout.h"
 #include "Messages.h"
+#include "QcPanel.h"
 
 namespace tavik {
 
@@ -86,6 +87,21 @@ void CTavikDlg::ShowTimingWindow()
         timingWindow_ = new CReportTimingDlg(link_, this);
     timingWindow_->show();
     timingWindow_->raise();
+}
+
+QcPanel* CTavikDlg::ShowQcPanel()
+{
+    if (qcPanel_ == nullptr) {
+        QcPanel::Options qc;
+        qc.link = link_;
+        qc.feed = qcFeed_;
+        qc.station = options_.qc;
+        qc.dialogs = options_.qcDialogs;
+        qcPanel_ = new QcPanel(std::move(qc), this);
+    }
+    qcPanel_->show();
+    qcPanel_->raise();
+    return qcPanel_;
 }
 
 QWidget* CTavikDlg::CreateDataWindow()

@@ -61,6 +61,20 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
                 return false;
             }
             (arg == QLatin1String("--record") ? options.recordPath : options.replayPath) = arguments[++i];
+        } else if (arg == QLatin1String("--qc") || arg == QLatin1String("--station")
+            || arg == QLatin1String("--operator") || arg == QLatin1String("--records")) {
+            if (!hasValue || arguments[i + 1].isEmpty()) {
+                error = arg == QLatin1String("--qc") ? QStringLiteral("--qc needs a profile file")
+                    : arg == QLatin1String("--records")
+                    ? QStringLiteral("--records needs a database: a file path or postgresql://...")
+                    : QStringLiteral("%1 needs a name").arg(arg);
+                return false;
+            }
+            QString& value = arg == QLatin1String("--qc") ? options.qcProfile
+                : arg == QLatin1String("--station")       ? options.station
+                : arg == QLatin1String("--operator")      ? options.operatorName
+                                                          : options.recordsUrl;
+            value = arguments[++i];
         } else if (arg == QLatin1String("--seconds")) {
             bool ok = false;
             const int seconds = hasValue ? arguments[i + 1].toInt(&ok) : 0;
@@ -107,6 +121,12 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
         error = QStringLiteral("--sim-fault only goes with --simulate");
         return false;
     }
+    if (!options.recordPath.isEmpty()
+        && !(options.qcProfile.isEmpty() && options.station.isEmpty() && options.operatorName.isEmpty()
+            && options.recordsUrl.isEmpty())) {
+        error = QStringLiteral("--record runs without a window: it does not go with the QC station's options");
+        return false;
+    }
     if (afterGiven && options.snapshotPath.isEmpty()) {
         error = QStringLiteral("--after only goes with --snapshot FILE");
         return false;
@@ -119,6 +139,7 @@ QString StartOptionsHelp()
     return QStringLiteral(
         "Usage: tavik [--simulate [--sim-fault LIST] | --simulate=pen | --replay FILE [--speed X] [--loop]]\n"
         "             [--snapshot FILE [--after MS] | --record FILE [--seconds N]]\n"
+        "             [--qc PROFILE] [--station NAME] [--operator NAME] [--records URL]\n"
         "       tavik --help | --version\n"
         "Tests a USB pen tablet: strokes, pressure, keys, wheel, report rate, identity, raw reports.\n"
         "\n"
@@ -145,11 +166,18 @@ QString StartOptionsHelp()
         "                   the end of the recording unplugs the replayed tablet\n"
         "  --speed X        replay X times as fast (0.01 to 100, default 1)\n"
         "  --loop           start the replay over at its end instead of unplugging\n"
+        "  --qc PROFILE     open the QC station's window (also F9), judging each unit\n"
+        "                   plugged in against the profile PROFILE (see tavik-qc(1))\n"
+        "  --station NAME   the station named in the QC records (default: the host name)\n"
+        "  --operator NAME  the operator named in the QC records\n"
+        "  --records URL    where the QC records go: a SQLite file path or\n"
+        "                   postgresql://...; default $XDG_DATA_HOME/tavik/qc.sqlite\n"
         "  --help           show this text and exit\n"
         "  --version        show the version and exit\n"
         "\n"
         "Exit status: 0 on success; 1 when there is no display and no --snapshot, or the\n"
-        "snapshot cannot be written; 2 when an option is wrong.\n"
+        "snapshot cannot be written; 2 when an option is wrong or the --qc profile\n"
+        "cannot be read.\n"
         "\n"
         "Labels can be replaced by a lang_default.xml beside the executable, in\n"
         "$XDG_CONFIG_HOME/tavik (default ~/.config/tavik) or in " TAVIK_DATA_DIR ",\n"

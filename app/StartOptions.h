@@ -21,6 +21,10 @@ struct StartOptions {
     QString replayPath; // run on a replay of this recording instead of a tablet
     double replaySpeed = 1.0;
     bool replayLoop = false;
+    QString qcProfile; // open the QC station's window, checking units against this profile
+    QString station; // the QC station's name in its records (default: the host name)
+    QString operatorName; // who tests the units
+    QString recordsUrl; // where the QC records go (default: the SQLite file in the data directory)
 };
 
 // False with a one-line reason in error when the arguments are not understood.

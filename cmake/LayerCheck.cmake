@@ -1,12 +1,13 @@
 # Configure-time check that includes point only downwards:
 #   app -> views, tools -> ui -> link (and its platform interface);
 #   link/hid (report descriptors, digitizer decoding) sits below link;
-#   backends (linux, sim, fake, replay), decode and qc -> link; qctool -> qc; app may use qc; views and tools never
+#   backends (linux, sim, fake, replay), decode and qc -> link; qctool -> qc; qcui (the QC station's
+#   window) -> ui, qc; app may use qc and qcui; views, tools and qcui never
 #   include each other. An include is resolved to the folder that holds the
 #   header, by its path ("link/platform/HidPlatform.h") or, for a bare name,
 #   by the folder whose file it names. Tests and benchmarks are not checked.
 
-set(tavik_layers link/hid link link/platform/linux link/platform/sim link/platform/fake link/platform/replay decode qc qctool ui views tools app)
+set(tavik_layers link/hid link link/platform/linux link/platform/sim link/platform/fake link/platform/replay decode qc qctool ui views tools qcui app)
 set(tavik_allowed_link/hid "")
 set(tavik_allowed_link link/hid)
 set(tavik_allowed_link/platform/linux link link/hid)
@@ -19,7 +20,8 @@ set(tavik_allowed_qctool qc link link/hid)
 set(tavik_allowed_ui link link/hid)
 set(tavik_allowed_views ui link link/hid)
 set(tavik_allowed_tools ui link link/hid)
-set(tavik_allowed_app views tools ui qc link link/hid link/platform/linux link/platform/sim link/platform/replay)
+set(tavik_allowed_qcui ui qc link link/hid)
+set(tavik_allowed_app views tools qcui ui qc link link/hid link/platform/linux link/platform/sim link/platform/replay)
 
 # The files of a layer; link also owns link/platform's interface headers.
 function(tavik_layer_files layer out)

@@ -66,7 +66,7 @@ int RunDescribe(const char* file)
     return 0;
 }
 
-int RunDescriptorDecode(const char* descriptorFile, LineReader& reports)
+int RunDescriptorDecode(const char* descriptorFile, LineReader& reports, long length)
 {
     ReportDescriptor descriptor;
     int status = 0;
@@ -74,6 +74,7 @@ int RunDescriptorDecode(const char* descriptorFile, LineReader& reports)
         return status;
     DescriptorDecoder decoder(MapDigitizer(descriptor), descriptor.numbered);
     DecodedReport decoded;
+    std::vector<std::uint8_t> bytes;
     std::string_view line;
     long lineNumber = 0;
     LineStatus lineStatus;
@@ -87,7 +88,10 @@ int RunDescriptorDecode(const char* descriptorFile, LineReader& reports)
         }
         if (parsed.kind != LineKind::Report)
             continue;
-        decoder.Decode(parsed.bytes, decoded);
+        bytes = parsed.bytes;
+        if (length > 0)
+            bytes.resize(static_cast<std::size_t>(length), 0);
+        decoder.Decode(bytes, decoded);
         for (std::size_t i = 0; i < decoded.count; ++i)
             PrintDecoded(decoded.events[i]);
     }

@@ -12,6 +12,6 @@ int RunDescribe(const char* file);
 
 // `--descriptor FILE [REPORTS]`: decodes report lines (as tavik-decode reads
 // them) with the digitizer described in FILE, one JSON object per event.
-int RunDescriptorDecode(const char* descriptorFile, LineReader& reports);
+int RunDescriptorDecode(const char* descriptorFile, LineReader& reports, long length = 0);
 
 } // namespace tavik

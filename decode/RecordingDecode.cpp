@@ -158,7 +158,10 @@ int DecodeRecording(
     for (const auto& report : recording.reports) {
         if (const auto digitizer = digitizers.find(report.device); digitizer != digitizers.end()) {
             auto& d = *digitizer->second;
-            d.decoder.Decode(report.bytes, d.decoded);
+            bytes = report.bytes;
+            if (options.length > 0)
+                bytes.resize(static_cast<std::size_t>(options.length), 0);
+            d.decoder.Decode(bytes, d.decoded);
             PenPhase phase = PenPhase::Other;
             for (std::size_t i = 0; i < d.decoded.count; ++i) {
                 const DecodedEvent& e = d.decoded.events[i];

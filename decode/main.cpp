@@ -52,7 +52,8 @@ A report that yields no event prints nothing. An echo request that Tavik would
 answer prints {"echo":"11 22 33 44 55 66"} with the six bytes sent back.
 
 Options:
-  --length L  the input report length the decoder assumes (1..65535). Shorter
+  --length L  the input report length the decoder assumes (1..65535), for the
+              vendor layout and descriptor-decoded reports alike. Shorter
               lines are padded with zeros, longer ones are cut. Default: the
               number of bytes on each line.
   --stats     for a recording: print its report-timing figures as one JSON
@@ -171,7 +172,7 @@ int main(int argc, char** argv)
 
     tavik::LineReader reader(tavik::FdSource(inFd));
     if (descriptorFile)
-        return tavik::RunDescriptorDecode(descriptorFile, reader);
+        return tavik::RunDescriptorDecode(descriptorFile, reader, length);
 
     // The first line that is not blank tells a recording from report lines.
     std::string first;

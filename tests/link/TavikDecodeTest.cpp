@@ -2,6 +2,7 @@
 #include "OutputBuffer.h"
 #include "ReportBytes.h"
 #include "ReportLineParser.h"
+#include "SimDescriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,21 @@ TEST(TavikDecodeTest, LengthPadsAndCutsLines)
     const auto padded = RunDecode("02 A0 01 00\n", "--length 12");
     EXPECT_NE(padded.out.find("\"penState\":0"), std::string::npos) << padded.out;
     EXPECT_EQ(RunDecode("02 A0\n", "--length 0").status, 1);
+
+    // Reports decoded through a descriptor are cut the same way: 5 bytes hold
+    // X but neither the whole of Y nor the pressure.
+    std::string descriptor;
+    for (std::uint8_t b : SimStandardPenDescriptor()) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X ", b);
+        descriptor += hex;
+    }
+    const std::string report = "01 11 10 27 20 4E 00 10 00 00\n"; // tip in range at 10000, 20000, pressure 4096
+    const std::string descriptorFile = InputFile(descriptor);
+    const auto whole = RunCommand("--descriptor " + descriptorFile + " " + InputFile(report));
+    EXPECT_NE(whole.out.find("\"y\":20000,\"pressure\":4096"), std::string::npos) << whole.out;
+    const auto cutPen = RunCommand("--length 5 --descriptor " + descriptorFile + " " + InputFile(report));
+    EXPECT_NE(cutPen.out.find("\"x\":10000,\"y\":0,\"pressure\":0"), std::string::npos) << cutPen.out;
 }
 
 TEST(TavikDecodeTest, BadLineStopsWithItsNumberAfterEarlierLines)

@@ -1,9 +1,12 @@
 #include "LinuxHidPlatform.h"
 #include "LinuxTestSupport.h"
+#include "SimDescriptors.h"
+#include "TabletSession.h"
 #include "UeventMonitor.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 #include <sstream>
 
@@ -90,6 +93,40 @@ TEST(LinuxHidPlatform, NamesTheRulesFileOnceWhenATabletCannotBeOpenedForLackOfPe
     EXPECT_NE(said.find("/dev/hidraw11"), std::string::npos) << said;
     EXPECT_NE(said.find("70-tavik.rules"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+TEST(LinuxHidPlatform, AnotherVendorsPenIsFoundFromSysfsAndNamedOnceWhenItsNodeIsClosed)
+{
+    Rig rig;
+    // A pen tablet of another vendor whose node the user may not open; sysfs
+    // shows its descriptor to everyone, as the kernel's does.
+    rig.sysfs.AddUsbDevice("3", "256c", "006d", "0100", 6);
+    const test::fs::path hidDevice = rig.sysfs.UsbDir("3") / "1-3:1.0" / "0003:256C:006D.0004";
+    rig.sysfs.AddUsbHidraw("3", 0, "0003:256C:006D.0004", 4);
+    test::fs::create_directory_symlink(hidDevice, hidDevice / "hidraw" / "hidraw4" / "device");
+    const auto descriptor = SimStandardPenDescriptor();
+    std::ofstream(hidDevice / "report_descriptor", std::ios::binary)
+        .write(reinterpret_cast<const char*>(descriptor.data()), static_cast<std::streamsize>(descriptor.size()));
+    rig.nodes->SetNode(4, { { 0x256C, 0x006D, 0 }, descriptor, EACCES });
+    test::fs::remove(rig.sysfs.Root() / "class" / "hidraw" / "hidraw11"); // the vendor's tablet is not attached
+
+    const std::string pen = "/dev/hidraw4#vid_256c&pid_006d&mi_00";
+    std::vector<std::uint8_t> read;
+    ASSERT_TRUE(rig.platform->ReadReportDescriptor(pen, read));
+    EXPECT_EQ(read, descriptor);
+    EXPECT_EQ(rig.nodes->OpenAttempts(4), 0) << "read without opening the node";
+    EXPECT_FALSE(rig.platform->ReadReportDescriptor("/dev/hidraw4#vid_046d&pid_c077&mi_00", read)) << "a stale path";
+
+    // The session tries it, says so once, and raises no complaint of the vendor's own.
+    auto platform = std::shared_ptr<HidPlatform>(std::move(rig.platform));
+    TabletSession session(TabletLink::Create(platform));
+    std::vector<std::string> notices;
+    session.SetNoticeSink([&](const std::string& line) { notices.push_back(line); });
+    EXPECT_EQ(session.Start(), -2);
+    EXPECT_EQ(session.Start(), -2);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(pen), std::string::npos) << notices[0];
+    EXPECT_EQ(rig.diagnostics.str(), "");
 }
 
 TEST(LinuxHidPlatform, KernelUeventMonitorOpensAndWakes)
