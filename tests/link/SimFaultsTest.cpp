@@ -1,4 +1,5 @@
 #include "SimFaults.h"
+#include "ReportDecoder.h"
 #include "SimScript.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,58 @@ TEST(SimFaults, DeadKeysNeverReportAndPressureStaysUnderTheCap)
     EXPECT_GT(keyReports, 8);
     EXPECT_GT(capped, 0);
     EXPECT_EQ(ApplySimFaults(script, SimFaults {}, g), script);
+}
+
+// What the decoder makes of two passes of a faulty script, as a looping tablet plays it.
+TEST(SimFaults, DeadBarrelButtonsAndWheelDirectionsNeverReport)
+{
+    const struct {
+        const char* faults;
+        int up;
+        int down;
+        std::uint16_t barrels; // pen buttons ever seen
+    } cases[] = {
+        { "rate=200", 6, 6, 0x02 },
+        { "barrel-dead=1", 6, 6, 0 },
+        { "wheel-dead=up", 0, 6, 0x02 },
+        { "wheel-dead=down", 6, 0, 0x02 },
+    };
+    const SimGeometry g;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults);
+        SimFaults f;
+        std::string error;
+        ASSERT_TRUE(ParseSimFaults(c.faults, f, error)) << error;
+        const auto script = ApplySimFaults(BuildTabletScript(g, 12), f, g);
+        csLock lock;
+        DataReadySignal signal;
+        TabletEventQueue queue { lock, signal };
+        RawReportHookSlot hook;
+        ReportDecoder decoder { queue, hook, nullptr };
+        int up = 0;
+        int down = 0;
+        std::uint16_t barrels = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (SimReport report : script) {
+                decoder.Decode(report);
+                for (auto e = queue.Pop(); e.kind != 0; e = queue.Pop()) {
+                    if (e.kind == Wheel)
+                        (e.penId > 0 ? up : down) += 1;
+                    else if (e.kind == Pen)
+                        barrels |= e.penButtons & 0x0E;
+                }
+            }
+        }
+        EXPECT_EQ(up, c.up);
+        EXPECT_EQ(down, c.down);
+        EXPECT_EQ(barrels, c.barrels);
+    }
+    SimFaults f;
+    std::string error;
+    EXPECT_FALSE(ParseSimFaults("wheel-dead=left", f, error));
+    EXPECT_NE(error.find("wheel-dead takes the way the wheel never steps, up or down"), std::string::npos) << error;
+    EXPECT_FALSE(ParseSimFaults("barrel-dead=4", f, error));
+    EXPECT_NE(error.find("barrel-dead takes a barrel button from 1 to 3"), std::string::npos) << error;
 }
 
 } // namespace

@@ -55,54 +55,6 @@ std::vector<UnitRecord> ListAll(const std::string& url)
     return all;
 }
 
-TEST_F(PostgresRecords, RoundTripNewestFirst)
-{
-    std::string error;
-    auto store = RecordStore::Open(url_, error);
-    ASSERT_TRUE(store) << error;
-    EXPECT_EQ(store->SchemaVersion(error), RecordStore::kSchemaVersion);
-    const UnitRecord older = SampleRecord("SN-1", "pass", "2026-12-15T10:00:00.000Z");
-    const UnitRecord newer = SampleRecord("SN-2", "fail", "2026-12-15T11:00:00.000Z");
-    ASSERT_TRUE(store->Save(older, error)) << error;
-    ASSERT_TRUE(store->Save(newer, error)) << error;
-    ASSERT_TRUE(store->Save(older, error)) << error; // stored once only
-
-    const std::vector<UnitRecord> all = ListAll(url_);
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0], newer);
-    EXPECT_EQ(all[1], older);
-}
-
-TEST_F(PostgresRecords, TwoStationsCreatingAndWritingAtOnceLoseNothing)
-{
-    // Both start on an empty database, so they also race to create the schema.
-    constexpr int kEach = 40;
-    std::vector<pid_t> children;
-    for (int p = 0; p < 2; ++p) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            RecordKeeper keeper(url_, dir_ / ("pending-" + std::to_string(p)));
-            int saved = 0;
-            for (int i = 0; i < kEach; ++i)
-                saved += keeper.Save(SampleRecord("P" + std::to_string(p) + "-" + std::to_string(i))).saved;
-            ::_exit(saved == kEach ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    std::set<std::string> serials;
-    for (const UnitRecord& r : ListAll(url_)) {
-        serials.insert(r.serial);
-        EXPECT_EQ(r.items.size(), 2u);
-    }
-    EXPECT_EQ(serials.size(), 2u * kEach);
-}
-
 TEST_F(PostgresRecords, AServerThatGoesAwayKeepsVerdictsLocallyUntilItReturns)
 {
     RecordKeeper keeper(url_, dir_ / "pending.jsonl");

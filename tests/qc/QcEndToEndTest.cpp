@@ -73,6 +73,8 @@ TEST(QcEndToEnd, FaultyUnitsRecordedBySimulationFailNamingTheirItem)
         { "rate=1000,stall-ms=400", "gaps", "longest " },
         { "rate=1000,product-id=0x1234", "identity", "product 1234" },
         { "rate=100", "report-rate", "contact " },
+        { "rate=1000,barrel-dead=1", "barrel", "missing: B1" },
+        { "rate=1000,wheel-dead=down", "wheel", " up, 0 down" },
     };
     // Recorded side by side: the recordings take real time.
     std::vector<pid_t> recorders;
@@ -120,7 +122,7 @@ TEST(QcEndToEnd, FaultyUnitsRecordedBySimulationFailNamingTheirItem)
     std::ostringstream listed;
     std::ostringstream err;
     ASSERT_EQ(RunQcTool({ "records", "--records", records }, listed, err), kQcPass) << err.str();
-    EXPECT_NE(listed.str().find("5 units: 0 passed, 5 failed, 0 incomplete; pass rate 0.0 %"), std::string::npos)
+    EXPECT_NE(listed.str().find("7 units: 0 passed, 7 failed, 0 incomplete; pass rate 0.0 %"), std::string::npos)
         << listed.str();
     ::unsetenv("XDG_DATA_HOME");
 }

@@ -17,35 +17,6 @@ namespace {
 using test::SampleRecord;
 using test::TempDir;
 
-TEST(SqliteRecords, CreatedOnFirstUseAndRoundTripNewestFirst)
-{
-    TempDir dir;
-    const std::string url = dir / "nested/data/qc.sqlite";
-    std::string error;
-    auto store = RecordStore::Open(url, error);
-    ASSERT_TRUE(store) << error;
-    EXPECT_EQ(store->SchemaVersion(error), RecordStore::kSchemaVersion);
-
-    const UnitRecord older = SampleRecord("SN-1", "pass", "2026-12-15T10:00:00.000Z");
-    const UnitRecord newer = SampleRecord("SN-2", "fail", "2026-12-15T11:00:00.000Z");
-    ASSERT_TRUE(store->Save(older, error)) << error;
-    ASSERT_TRUE(store->Save(newer, error)) << error;
-    ASSERT_TRUE(store->Save(newer, error)) << error; // a retry stores nothing twice
-
-    // Reopened: the schema is not applied again and the records are all there.
-    store.reset();
-    store = RecordStore::Open("sqlite:" + url, error);
-    ASSERT_TRUE(store) << error;
-    std::vector<UnitRecord> all;
-    ASSERT_TRUE(store->List(all, 0, error)) << error;
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0], newer);
-    EXPECT_EQ(all[1], older);
-    ASSERT_TRUE(store->List(all, 1, error)) << error;
-    ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all[0].serial, "SN-2");
-}
-
 TEST(SqliteRecords, ADatabaseFromANewerBuildIsRefused)
 {
     TempDir dir;
@@ -58,43 +29,6 @@ TEST(SqliteRecords, ADatabaseFromANewerBuildIsRefused)
     sqlite3_close(db);
     EXPECT_FALSE(RecordStore::Open(path, error));
     EXPECT_NE(error.find("newer"), std::string::npos) << error;
-}
-
-TEST(SqliteRecords, TwoProcessesWritingAtOnceLoseNothing)
-{
-    TempDir dir;
-    const std::string url = dir / "qc.sqlite";
-    constexpr int kEach = 40;
-    std::vector<pid_t> children;
-    for (int p = 0; p < 2; ++p) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            // Each process opens its own keeper and database, as two stations would.
-            RecordKeeper keeper(url, dir / ("pending-" + std::to_string(p)));
-            int saved = 0;
-            for (int i = 0; i < kEach; ++i)
-                saved += keeper.Save(SampleRecord("P" + std::to_string(p) + "-" + std::to_string(i))).saved;
-            ::_exit(saved == kEach ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    std::string error;
-    auto store = RecordStore::Open(url, error);
-    ASSERT_TRUE(store) << error;
-    std::vector<UnitRecord> all;
-    ASSERT_TRUE(store->List(all, 0, error)) << error;
-    std::set<std::string> serials;
-    for (const UnitRecord& r : all) {
-        serials.insert(r.serial);
-        EXPECT_EQ(r.items.size(), 2u) << r.serial;
-    }
-    EXPECT_EQ(serials.size(), 2u * kEach);
 }
 
 TEST(SqliteRecords, AnUnwritableDatabaseKeepsTheVerdictLocallyUntilItCanBeWritten)

@@ -19,6 +19,45 @@ bool ParseInt(std::string_view text, int base, long min, long max, long& out)
     return true;
 }
 
+// Takes the wheel's steps one way out of the script, as the decoder reads the wheel byte
+// of a key report: 0x40 and 0x80 open a detent cycle that a later byte completes with a
+// step (which closes the cycle); 0x01/0x10 and 0x02/0x20/0xFF are single steps. A dead
+// cycle is silenced from its opening byte on, so no half-open cycle is left behind to
+// step later, in this pass of the script or the next.
+void SilenceWheelSteps(std::vector<SimReport>& script, int deadStep)
+{
+    constexpr std::uint8_t kNoStep = 0x08; // neither opens a cycle nor steps
+    std::uint8_t phase = 0;
+    std::vector<std::size_t> cycle;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        SimReport& r = script[i];
+        // Reports with a key down are read as keys only.
+        if (r.size() < 8 || r[0] != 0x02 || r[1] != 0xF0 || r[2] != 0 || r[3] != 0 || r[4] != 0)
+            continue;
+        const std::uint8_t w = r[7];
+        if (w == 0x40 || w == 0x80)
+            phase = w;
+        if (phase != 0)
+            cycle.push_back(i);
+        int step = 0;
+        if (phase == 0x40)
+            step = w == 0x00 ? -1 : w == 0xC0 ? +1 : 0;
+        else if (phase == 0x80)
+            step = w == 0xC0 ? -1 : w == 0x00 ? +1 : 0;
+        if (step != 0) {
+            if (step == deadStep) {
+                for (std::size_t j : cycle)
+                    script[j][7] = kNoStep;
+            }
+            phase = 0;
+            cycle.clear();
+        }
+        const int single = (w == 0x01 || w == 0x10) ? +1 : (w == 0x02 || w == 0x20 || w == 0xFF) ? -1 : 0;
+        if (single != 0 && single == deadStep)
+            r[7] = kNoStep;
+    }
+}
+
 } // namespace
 
 bool ParseSimFaults(std::string_view text, SimFaults& faults, std::string& error)
@@ -65,8 +104,21 @@ bool ParseSimFaults(std::string_view text, SimFaults& faults, std::string& error
                 return false;
             }
             f.reportsPerSecond = static_cast<int>(v);
+        } else if (name == "barrel-dead") {
+            if (!ParseInt(value, 10, 1, 3, v)) {
+                error = "fault " + quoted + ": barrel-dead takes a barrel button from 1 to 3";
+                return false;
+            }
+            f.deadBarrels.push_back(static_cast<int>(v));
+        } else if (name == "wheel-dead") {
+            if (value != "up" && value != "down") {
+                error = "fault " + quoted + ": wheel-dead takes the way the wheel never steps, up or down";
+                return false;
+            }
+            f.deadWheelStep = value == "up" ? +1 : -1;
         } else {
-            error = "unknown fault " + quoted + " (key-dead, pressure-cap, stall-ms, product-id, rate)";
+            error = "unknown fault " + quoted
+                + " (key-dead, pressure-cap, stall-ms, product-id, rate, barrel-dead, wheel-dead)";
             return false;
         }
     }
@@ -80,6 +132,9 @@ std::vector<SimReport> ApplySimFaults(
     std::uint32_t dead = 0;
     for (int k : faults.deadKeys)
         dead |= 1u << (k - 1);
+    std::uint8_t deadBarrels = 0; // the pen status byte's bits 1..3
+    for (int b : faults.deadBarrels)
+        deadBarrels = static_cast<std::uint8_t>(deadBarrels | (1u << b));
     const int cap = static_cast<int>(static_cast<long long>(geometry.maxPressure) * faults.pressureCapPercent / 100);
     for (SimReport& r : script) {
         if (r.size() < 8 || r[0] != 0x02)
@@ -88,6 +143,7 @@ std::vector<SimReport> ApplySimFaults(
             for (int i = 0; i < 3; ++i)
                 r[2 + i] = static_cast<std::uint8_t>(r[2 + i] & ~(dead >> (8 * i)));
         } else if ((r[1] & 0xF0) == 0xA0) { // pen: pressure in the low 13 bits of bytes 6..7
+            r[1] = static_cast<std::uint8_t>(r[1] & ~deadBarrels);
             const unsigned word = r[6] | (r[7] << 8);
             const int pressure = static_cast<int>(word & 0x1FFF);
             if (pressure > cap) {
@@ -97,6 +153,8 @@ std::vector<SimReport> ApplySimFaults(
             }
         }
     }
+    if (faults.deadWheelStep != 0)
+        SilenceWheelSteps(script, faults.deadWheelStep);
     return script;
 }
 

@@ -17,18 +17,23 @@ struct SimFaults {
     int stallMs = 0; // once per pass of the script, mid-stroke, no report for this long
     std::optional<std::uint16_t> productId; // reported instead of the tablet's own
     std::optional<int> reportsPerSecond; // reported at this rate instead of the tablet's own
+    std::vector<int> deadBarrels; // barrel buttons (1..3) that never report
+    int deadWheelStep = 0; // +1: the wheel never steps up, -1: never down, 0: both ways work
 
     bool Any() const
     {
-        return !deadKeys.empty() || pressureCapPercent < 100 || stallMs > 0 || productId || reportsPerSecond;
+        return !deadKeys.empty() || pressureCapPercent < 100 || stallMs > 0 || productId || reportsPerSecond
+            || !deadBarrels.empty() || deadWheelStep != 0;
     }
 };
 
-// Reads a comma-separated list such as "key-dead=3,pressure-cap=70,stall-ms=400,product-id=0x1234,rate=100"
+// Reads a comma-separated list such as "key-dead=3,pressure-cap=70,stall-ms=400,product-id=0x1234,rate=100,
+// barrel-dead=1,wheel-dead=down"
 // into `faults` (adding to what it holds). False with a message naming the entry on anything else.
 bool ParseSimFaults(std::string_view text, SimFaults& faults, std::string& error);
 
-// The script with the dead keys' bits cleared and the pen's pressure capped.
+// The script with the dead keys' and barrel buttons' bits cleared, the pen's pressure
+// capped, and the wheel's steps the dead way taken out.
 std::vector<SimReport> ApplySimFaults(
     std::vector<SimReport> script, const SimFaults& faults, const SimGeometry& geometry);
 
