@@ -61,8 +61,16 @@ int RunDescribe(const char* file)
     int status = 0;
     if (!LoadDescriptor(file, descriptor, status))
         return status;
-    for (const auto& f : MapDigitizer(descriptor).fields)
+    // Fields and button arrays merged back into descriptor order.
+    const DigitizerMap map = MapDigitizer(descriptor);
+    auto array = map.buttonArrays.begin();
+    for (const auto& f : map.fields) {
+        for (; array != map.buttonArrays.end() && array->field < f.field; ++array)
+            std::printf("%s\n", ButtonArrayJson(*array).c_str());
         std::printf("%s\n", RoleFieldJson(f).c_str());
+    }
+    for (; array != map.buttonArrays.end(); ++array)
+        std::printf("%s\n", ButtonArrayJson(*array).c_str());
     return 0;
 }
 

@@ -136,6 +136,21 @@ std::string RoleFieldJson(const RoleField& f)
     return out;
 }
 
+std::string ButtonArrayJson(const ButtonArrayField& f)
+{
+    std::string out = "{\"report\":" + std::to_string(f.reportId) + ",\"role\":\"button\",\"array\":true";
+    AppendField(out, "offset", std::int64_t { f.bitOffset });
+    AppendField(out, "size", std::int64_t { f.size });
+    AppendField(out, "count", std::int64_t { f.count });
+    AppendField(out, "logicalMin", f.logicalMin);
+    AppendField(out, "logicalMax", f.logicalMax);
+    out += ",\"buttons\":[";
+    for (std::size_t i = 0; i < f.buttons.size(); ++i)
+        out += (i ? "," : "") + std::to_string(f.buttons[i]);
+    out += "]}";
+    return out;
+}
+
 std::string DecodedEventMembers(const DecodedEvent& d)
 {
     const TabletEvent& e = d.event;

@@ -22,6 +22,11 @@ bool ReadDescriptorBytes(std::string_view content, std::vector<std::uint8_t>& by
 // {"report":2,"role":"x","offset":8,"size":16,"logicalMin":0,"logicalMax":32767,...}
 std::string RoleFieldJson(const RoleField& field);
 
+// One JSON object for an array of pad buttons: {"report":3,"role":"button",
+// "array":true,"offset":8,"size":8,"count":2,...,"buttons":[1,2,3,4]}, the
+// buttons being those the values from logicalMin on name (0: none).
+std::string ButtonArrayJson(const ButtonArrayField& field);
+
 // The members of a decoded event's JSON object, without the braces:
 // "kind":1,...,"penId":0 and, for pen events, the extra axes the tablet reports.
 std::string DecodedEventMembers(const DecodedEvent& decoded);

@@ -26,13 +26,10 @@ DescriptorDecoder::DescriptorDecoder(const DigitizerMap& map, bool numbered)
     : numbered_(numbered)
 {
     planOf_.fill(-1);
+    for (const auto& a : map.buttonArrays)
+        PlanFor(a.reportId).buttonArrays.push_back(a);
     for (const auto& f : map.fields) {
-        auto& index = planOf_[f.reportId];
-        if (index < 0) {
-            index = static_cast<std::int16_t>(plans_.size());
-            plans_.emplace_back();
-        }
-        Plan& plan = plans_[static_cast<std::size_t>(index)];
+        Plan& plan = PlanFor(f.reportId);
         Slot s;
         s.present = true;
         s.offset = f.bitOffset;
@@ -53,6 +50,16 @@ DescriptorDecoder::DescriptorDecoder(const DigitizerMap& map, bool numbered)
         plan.hasPen = plan.hasPen || f.role == DigitizerRole::X || f.role == DigitizerRole::Y
             || f.role == DigitizerRole::Tip || f.role == DigitizerRole::InRange;
     }
+}
+
+DescriptorDecoder::Plan& DescriptorDecoder::PlanFor(std::uint8_t reportId)
+{
+    auto& index = planOf_[reportId];
+    if (index < 0) {
+        index = static_cast<std::int16_t>(plans_.size());
+        plans_.emplace_back();
+    }
+    return plans_[static_cast<std::size_t>(index)];
 }
 
 bool DescriptorDecoder::Read(const Slot& s, std::span<const std::uint8_t> report, std::int64_t& value)
@@ -146,11 +153,22 @@ void DescriptorDecoder::DecodePen(const Plan& plan, std::span<const std::uint8_t
 void DescriptorDecoder::DecodePad(const Plan& plan, std::span<const std::uint8_t> report, DecodedReport& out)
 {
     std::int64_t v = 0;
-    if (!plan.buttons.empty()) {
+    if (!plan.buttons.empty() || !plan.buttonArrays.empty()) {
         std::uint32_t held = 0;
         for (const auto& b : plan.buttons)
             if (Read(b.slot, report, v) && v != 0)
                 held |= 1u << (b.index - 1);
+        // Each value of an array names one held button (or none).
+        for (const auto& a : plan.buttonArrays) {
+            for (std::uint32_t k = 0; k < a.count; ++k) {
+                const std::uint32_t offset = a.bitOffset + k * a.size;
+                if ((offset + a.size + 7) / 8 > report.size())
+                    break;
+                const std::uint16_t button = a.ButtonOf(ExtractFieldValue(report, offset, a.size, a.logicalMin < 0));
+                if (button >= 1 && button <= 32)
+                    held |= 1u << (button - 1);
+            }
+        }
         if (held != heldButtons_) {
             TabletEvent e;
             e.kind = Key;

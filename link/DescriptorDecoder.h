@@ -67,10 +67,12 @@ private:
     struct Plan {
         std::array<Slot, 17> roles {};
         std::vector<Button> buttons;
+        std::vector<ButtonArrayField> buttonArrays;
         bool hasPen = false;
     };
 
     static bool Read(const Slot& s, std::span<const std::uint8_t> report, std::int64_t& value);
+    Plan& PlanFor(std::uint8_t reportId);
     void DecodePen(const Plan& plan, std::span<const std::uint8_t> report, DecodedReport& out);
     void DecodePad(const Plan& plan, std::span<const std::uint8_t> report, DecodedReport& out);
 

@@ -1,5 +1,6 @@
 #include "DigitizerMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -108,6 +109,34 @@ void SetPhysical(RoleField& r)
     r.physicalHigh = high;
 }
 
+// An array input whose usages include pad buttons; other arrays (keyboard
+// keys, vendor codes) have no role.
+void AddButtonArray(DigitizerMap& map, const HidField& f, std::size_t index, std::int32_t application)
+{
+    if (f.size == 0 || f.size > 32 || f.count == 0 || f.logicalMax < f.logicalMin)
+        return;
+    ButtonArrayField a;
+    bool anyButton = false;
+    const std::size_t n = std::min(f.usages.size(), ButtonArrayField::kMaxIndexes);
+    for (std::size_t u = 0; u < n; ++u) {
+        const std::uint32_t usage = f.usages[u];
+        const bool button = usage >> 16 == kPageButton && (usage & 0xFFFF) != 0;
+        a.buttons.push_back(button ? static_cast<std::uint16_t>(usage & 0xFFFF) : 0);
+        anyButton = anyButton || button;
+    }
+    if (!anyButton)
+        return;
+    a.reportId = f.reportId;
+    a.bitOffset = f.bitOffset;
+    a.size = f.size;
+    a.count = f.count;
+    a.logicalMin = f.logicalMin;
+    a.logicalMax = f.logicalMax;
+    a.application = application;
+    a.field = index;
+    map.buttonArrays.push_back(std::move(a));
+}
+
 } // namespace
 
 std::string_view DigitizerRoleName(DigitizerRole role)
@@ -139,7 +168,7 @@ DigitizerMap MapDigitizer(const ReportDescriptor& d)
 
     for (std::size_t i = 0; i < d.fields.size(); ++i) {
         const auto& f = d.fields[i];
-        if (f.kind != ReportKind::Input || f.IsConstant() || !f.IsVariable() || f.collection < 0)
+        if (f.kind != ReportKind::Input || f.IsConstant() || f.collection < 0)
             continue;
         // Where the field sits: its application, and whether a pad or a finger collection encloses it.
         std::int32_t application = -1;
@@ -156,6 +185,11 @@ DigitizerMap MapDigitizer(const ReportDescriptor& d)
             inPen = inPen || a == application;
         if (finger || (!inPen && !pad))
             continue;
+
+        if (!f.IsVariable()) {
+            AddButtonArray(map, f, i, application);
+            continue;
+        }
 
         for (std::uint32_t v = 0; v < f.count; ++v) {
             const std::uint32_t usage = f.UsageAt(v);

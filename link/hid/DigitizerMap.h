@@ -59,9 +59,36 @@ struct RoleField {
     double physicalLow = 0, physicalHigh = 0;
 };
 
+// An array input of pad buttons: each of its `count` values names one button
+// held (by its index from the logical minimum into the item's usages), or
+// none; several values let several buttons be held at once.
+struct ButtonArrayField {
+    std::uint8_t reportId = 0;
+    std::uint32_t bitOffset = 0; // of the first value, counting the id byte of a numbered report
+    std::uint16_t size = 0; // bits per value
+    std::uint32_t count = 0;
+    std::int64_t logicalMin = 0, logicalMax = 0;
+    // The Button usage (1 = first button) each index names, 0 for a usage of
+    // another page; at most kMaxIndexes.
+    std::vector<std::uint16_t> buttons;
+    std::int32_t application = -1;
+    std::size_t field = 0; // index into ReportDescriptor::fields
+
+    static constexpr std::size_t kMaxIndexes = 256;
+    // The button a value names, 0 for none.
+    std::uint16_t ButtonOf(std::int64_t value) const
+    {
+        if (value < logicalMin || value > logicalMax)
+            return 0;
+        const auto index = static_cast<std::uint64_t>(value - logicalMin);
+        return index < buttons.size() ? buttons[index] : 0;
+    }
+};
+
 struct DigitizerMap {
     std::vector<std::int32_t> penApplications; // Pen or Digitizer application collections
     std::vector<RoleField> fields; // in descriptor order, one per value
+    std::vector<ButtonArrayField> buttonArrays; // in descriptor order
 
     bool HasPen() const { return !penApplications.empty(); }
     // The first field of a role in the pen applications, or nullptr.

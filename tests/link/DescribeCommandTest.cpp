@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -92,6 +93,24 @@ TEST(DescribeCommand, PrintsEachRoleFieldOfRawHexOrRecordedDescriptors)
     EXPECT_NE(truncated.out.find("malformed report descriptor"), std::string::npos) << truncated.out;
     EXPECT_EQ(Describe("05 0D 09 zz\n").status, 2);
     EXPECT_EQ(Describe("").status, 2);
+}
+
+TEST(DescribeCommand, AnArrayOfPadButtonsIsOneLineInDescriptorOrder)
+{
+    // A pad: a variable wheel, then an array of buttons 1..4, then a second wheel.
+    const auto r = Describe("05 0D 09 39 A1 01 85 04 05 01 09 38 15 81 25 7F 75 08 95 01 81 06 "
+                            "05 09 19 01 29 04 15 01 25 04 95 02 81 00 05 01 09 38 15 81 25 7F 95 01 81 06 C0");
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> roles;
+    for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+        roles.push_back(r.out.substr(at, 40));
+    ASSERT_EQ(roles.size(), 3u) << r.out;
+    EXPECT_EQ(roles[0].rfind("{\"report\":4,\"role\":\"wheel\"", 0), 0u) << r.out;
+    EXPECT_EQ(roles[2].rfind("{\"report\":4,\"role\":\"wheel\"", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("{\"report\":4,\"role\":\"button\",\"array\":true,\"offset\":16,\"size\":8,\"count\":2,"
+                         "\"logicalMin\":1,\"logicalMax\":4,\"buttons\":[1,2,3,4]}\n"),
+        std::string::npos)
+        << r.out;
 }
 
 TEST(DescribeCommand, ReadsTheDescriptorTextForms)

@@ -129,5 +129,26 @@ TEST(DescriptorDecoder, PadButtonsAndRingBecomeKeyAndWheelEvents)
     }
 }
 
+TEST(DescriptorDecoder, ArrayPadButtonsHoldWhatTheirValuesName)
+{
+    // Report 4: two 8-bit values, each naming one of buttons 1..8 (0: none).
+    auto decoder = Make("05 0D 09 39 A1 01 85 04 05 09 19 01 29 08 15 01 25 08 75 08 95 02 81 00 C0");
+    const auto events = DecodeAll(decoder,
+        {
+            "04 00 00", // nothing held
+            "04 03 00", // button 3
+            "04 03 07", // and 7
+            "04 07 00", // 3 released, in the other slot now
+            "04 09 00", // out of range: none
+        });
+    const std::vector<std::pair<std::int32_t, std::int32_t>> want = { { 0x4, 1 }, { 0x44, 1 }, { 0x4, 0 }, { -1, 0 } };
+    ASSERT_EQ(events.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(events[i].event.kind, Key) << i;
+        EXPECT_EQ(events[i].event.keyMask, want[i].first) << i;
+        EXPECT_EQ(events[i].event.keyState, want[i].second) << i;
+    }
+}
+
 } // namespace
 } // namespace tavik
