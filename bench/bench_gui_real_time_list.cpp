@@ -198,12 +198,14 @@ void BM_GuiCpuAtRate(benchmark::State& state)
             const int burst = rate >= 1000 ? 8 : 1;
             for (int i = 0; i < reports; i += burst) {
                 std::this_thread::sleep_until(start + std::chrono::microseconds(std::int64_t(i) * 1000000 / rate));
-                const double before = ThreadCpuSeconds();
+                // Timed by the steady clock (vDSO): a thread-CPU clock is a system
+                // call that would cost more than the hook it measures.
+                const auto before = Clock::now();
                 for (int k = i; k < i + burst && k < reports; ++k) {
                     const auto r = Report(k);
                     slot.Call(r.data(), 12);
                 }
-                cpu += ThreadCpuSeconds() - before;
+                cpu += std::chrono::duration<double>(Clock::now() - before).count();
             }
             readerCpu = cpu;
             done = true;

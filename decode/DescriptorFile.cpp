@@ -1,5 +1,7 @@
 #include "DescriptorFile.h"
 
+#include "link/HexDigit.h"
+
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
@@ -7,17 +9,6 @@
 namespace tavik {
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool IsText(std::string_view s)
 {

@@ -1,5 +1,7 @@
 #include "ReportLineParser.h"
 
+#include "link/HexDigit.h"
+
 #include <array>
 
 namespace tavik {
@@ -19,17 +21,6 @@ bool IsBlankChar(char c)
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int HexDigit(char c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 struct Token {

@@ -5,6 +5,7 @@ namespace tavik {
 LivePenDecoder::LivePenDecoder(const PenInterface& pen, TabletEventQueue& queue, const RawReportHookSlot& hook,
     DecoderSink* sink, PenAxesSlot& axes)
     : decoder_(pen.map, pen.numbered)
+    , numbered_(pen.numbered)
     , queue_(queue)
     , hook_(hook)
     , sink_(sink)
@@ -15,7 +16,9 @@ LivePenDecoder::LivePenDecoder(const PenInterface& pen, TabletEventQueue& queue,
 void LivePenDecoder::Decode(std::span<std::uint8_t> report, std::int64_t stampUs)
 {
     hook_.Call(report.data(), static_cast<std::int32_t>(report.size()), stampUs);
-    decoder_.Decode(report, decoded_);
+    // The descriptor's offsets of an unnumbered report start after that 0.
+    const auto fields = numbered_ || report.empty() ? report : report.subspan(1);
+    decoder_.Decode(fields, decoded_);
     for (std::size_t i = 0; i < decoded_.count; ++i) {
         const DecodedEvent& d = decoded_.events[i];
         queue_.Push(d.event, stampUs);

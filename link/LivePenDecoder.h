@@ -2,7 +2,8 @@
 // The reader's decoder for a pen tablet read through its report descriptor:
 // shows each report to the raw-report hook, queues the pen, key and wheel
 // events the descriptor decoder makes of it, drives the pointer for pen events
-// and keeps the latest extra axes.
+// and keeps the latest extra axes. Reports come as every platform reads them,
+// led by the report id, a 0 when the descriptor numbers none.
 
 #include "DescriptorDecoder.h"
 #include "InputReportDecoder.h"
@@ -23,6 +24,7 @@ public:
 
 private:
     DescriptorDecoder decoder_;
+    bool numbered_;
     DecodedReport decoded_;
     TabletEventQueue& queue_;
     const RawReportHookSlot& hook_;

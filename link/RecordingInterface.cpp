@@ -13,49 +13,58 @@ constexpr std::uint32_t kDigitizersPage = 0x0D;
 
 } // namespace
 
-bool DescriptorHasDigitizerCollection(std::span<const std::uint8_t> d)
+namespace {
+
+// Calls visit(tag, value) for each complete short item, in order, with the
+// item's tag and size bits cleared to its kind (prefix & 0xFC); long items are
+// skipped. Stops at a truncated item or when visit returns false.
+template <typename Visit> void ForEachShortItem(std::span<const std::uint8_t> d, Visit visit)
 {
-    std::uint32_t usagePage = 0;
     std::size_t i = 0;
     while (i < d.size()) {
         const std::uint8_t prefix = d[i];
         if (prefix == 0xFE) { // long item: size in the next byte
             if (i + 1 >= d.size())
-                break;
+                return;
             i += 3 + d[i + 1];
             continue;
         }
         const std::size_t size = (prefix & 0x03) == 3 ? 4 : (prefix & 0x03);
         if (i + 1 + size > d.size())
-            break;
+            return;
         std::uint32_t value = 0;
         for (std::size_t b = 0; b < size; ++b)
             value |= std::uint32_t { d[i + 1 + b] } << (8 * b);
-        const std::uint8_t tag = prefix & 0xFC;
+        if (!visit(static_cast<std::uint8_t>(prefix & 0xFC), value))
+            return;
+        i += 1 + size;
+    }
+}
+
+} // namespace
+
+bool DescriptorHasDigitizerCollection(std::span<const std::uint8_t> d)
+{
+    std::uint32_t usagePage = 0;
+    bool found = false;
+    ForEachShortItem(d, [&](std::uint8_t tag, std::uint32_t value) {
         if (tag == 0x04) // Usage Page
             usagePage = value;
         else if (tag == 0xA0 && usagePage == kDigitizersPage && value == 0x01) // Collection (Application)
-            return true;
-        i += 1 + size;
-    }
-    return false;
+            found = true;
+        return !found;
+    });
+    return found;
 }
 
 bool DescriptorNumbersReports(std::span<const std::uint8_t> d)
 {
-    for (std::size_t i = 0; i < d.size();) {
-        const std::uint8_t prefix = d[i];
-        if (prefix == 0xFE) {
-            if (i + 1 >= d.size())
-                break;
-            i += 3 + d[i + 1];
-            continue;
-        }
-        if ((prefix & 0xFC) == 0x84)
-            return true;
-        i += 1 + ((prefix & 0x03) == 3 ? 4 : (prefix & 0x03));
-    }
-    return false;
+    bool numbered = false;
+    ForEachShortItem(d, [&](std::uint8_t tag, std::uint32_t) {
+        numbered = tag == 0x84; // Report ID
+        return !numbered;
+    });
+    return numbered;
 }
 
 HidCaps DescriptorReportLengths(std::span<const std::uint8_t> d)
@@ -64,22 +73,8 @@ HidCaps DescriptorReportLengths(std::span<const std::uint8_t> d)
     std::uint32_t reportCount = 0;
     std::uint32_t reportId = 0;
     std::map<std::pair<int, std::uint32_t>, std::uint64_t> bits; // (kind, id) -> bits
-    std::size_t i = 0;
-    while (i < d.size()) {
-        const std::uint8_t prefix = d[i];
-        if (prefix == 0xFE) {
-            if (i + 1 >= d.size())
-                break;
-            i += 3 + d[i + 1];
-            continue;
-        }
-        const std::size_t size = (prefix & 0x03) == 3 ? 4 : (prefix & 0x03);
-        if (i + 1 + size > d.size())
-            break;
-        std::uint32_t value = 0;
-        for (std::size_t b = 0; b < size; ++b)
-            value |= std::uint32_t { d[i + 1 + b] } << (8 * b);
-        switch (prefix & 0xFC) {
+    ForEachShortItem(d, [&](std::uint8_t tag, std::uint32_t value) {
+        switch (tag) {
         case 0x74:
             reportSize = std::min<std::uint32_t>(value, 256);
             break;
@@ -92,13 +87,13 @@ HidCaps DescriptorReportLengths(std::span<const std::uint8_t> d)
         case 0x80: // Input
         case 0x90: // Output
         case 0xB0: // Feature
-            bits[{ prefix & 0xFC, reportId }] += std::uint64_t { reportSize } * reportCount;
+            bits[{ tag, reportId }] += std::uint64_t { reportSize } * reportCount;
             break;
         default:
             break;
         }
-        i += 1 + size;
-    }
+        return true;
+    });
     HidCaps caps;
     for (const auto& [key, count] : bits) {
         const auto bytes = static_cast<std::uint16_t>(std::min<std::uint64_t>((count + 7) / 8 + 1, 65535));

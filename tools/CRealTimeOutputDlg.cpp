@@ -1,4 +1,5 @@
 #include "CRealTimeOutputDlg.h"
+#include "RawReportRowDelegate.h"
 #include "ThreadHandOff.h"
 
 #include "Messages.h"
@@ -52,6 +53,7 @@ CRealTimeOutputDlg::CRealTimeOutputDlg(
     model_ = new RawReportListModel(this);
     list_ = Control(new QTableView(this), IDC_LIST);
     list_->setModel(model_);
+    list_->setItemDelegate(new RawReportRowDelegate(list_));
     list_->setGeometry(5, 5, 535, 340);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -221,8 +223,10 @@ void CRealTimeOutputDlg::OnFrame()
 {
     sinceFrame_.start();
     poster_->Take(batch_);
-    if (batch_.Count() > 0)
-        AddRows(batch_.bytes.data(), batch_.lengths.data(), batch_.stamps.data(), batch_.Count());
+    if (batch_.Count() == 0)
+        return;
+    AddRows(batch_.bytes.data(), batch_.lengths.data(), batch_.stamps.data(), batch_.Count());
+    frameTimer_.start(kFrameMs);
 }
 
 void CRealTimeOutputDlg::AddRows(

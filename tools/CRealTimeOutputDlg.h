@@ -3,8 +3,9 @@
 // row of hex bytes, the list's save actions, and the continuous capture that
 // copies each new row into a file. Reports arrive through the raw-report hook
 // it installs: the reader thread batches copies in a RawReportPoster and posts
-// one UM_RAW_REPORT notice per batch; the window turns each batch into rows on
-// a frame timer, one insert and one scroll per frame.
+// a UM_RAW_REPORT notice when reports start to flow; the window then turns the
+// batch into rows on a frame timer, one insert and one scroll per frame, until
+// a frame finds no reports.
 
 #include "CaptureFile.h"
 #include "RawReportListModel.h"

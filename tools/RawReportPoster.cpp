@@ -39,7 +39,9 @@ void RawReportPoster::Take(RawReportBatch& out)
     out.Clear();
     std::lock_guard lock(mutex_);
     std::swap(out, batch_);
-    noticePosted_ = false;
+    // While reports keep coming the window takes again on its next frame, so
+    // the reader posts nothing; an empty take ends that and re-arms the notice.
+    noticePosted_ = out.Count() > 0;
 }
 
 } // namespace tavik

@@ -2,10 +2,9 @@
 // What the raw-report hook reaches from the reader thread: a visibility flag
 // kept by the GUI thread, a bounded batch of report copies, and the window to
 // notify. The reader appends each report to the batch under a small lock and
-// posts one notice (UM_RAW_REPORT) per batch; the window takes the whole batch
-// on its next frame. The hook owns this object jointly with the window, so a
-// hook call that is still running when the window goes away finds a detached
-// poster instead of a dead window.
+// posts one notice (UM_RAW_REPORT) when reports start to flow; the window then
+// takes the whole batch once per frame until a frame finds it empty. The hook owns this object jointly with the window,
+// so a hook call that is still running when the window goes away finds a detached poster instead of a dead window.
 
 #include <QObject>
 
@@ -50,12 +49,14 @@ public:
     void Detach();
 
     // Reader thread: copies the report into the batch while the window is
-    // visible, and posts a notice when the batch was empty. Never touches a
-    // widget. Returns 0, as the hook slot expects.
+    // visible, and posts a notice unless one is pending or the window is taking
+    // every frame. Never touches a widget. Returns 0, as the hook slot expects.
     int Post(const std::uint8_t* report, std::int32_t length, std::int64_t stampUs = 0);
 
     // GUI thread: swaps the waiting reports into `out` (cleared first, its
-    // capacity reused by the reader); the next report posts a new notice.
+    // capacity reused by the reader). A take that got reports obliges the
+    // window to take again on its next frame, and no notice is posted until
+    // then; after an empty take the next report posts a new notice.
     void Take(RawReportBatch& out);
 
     // Reports dropped because the batch was full.

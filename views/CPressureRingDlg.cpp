@@ -3,14 +3,10 @@
 
 #include "CompositorProbe.h"
 
-#include "DrawingModes.h"
 #include "ScreenMapping.h"
 
 #include <QPainter>
-#include <QPen>
-#include <QRegion>
-
-#include <vector>
+#include <QTimer>
 
 namespace tavik {
 
@@ -60,26 +56,15 @@ void CPressureRingDlg::UpdateRing(
     // The overlay is cleared only when a ring is drawn into it (nobody sees it
     // otherwise), and only where its last ring lies.
     const QRect ringRect(w / 2 - rr, h / 2 - rr, 2 * rr, 2 * rr);
-    {
-        QPainter painter(&image_);
-        if (!imageRing_.isEmpty()) {
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.fillRect(imageRing_, Qt::transparent);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
-        UsePixelCentres(painter);
-        // A window mask has no partial pixels: a smoothed edge would show dark fringes.
-        if (shaped_.load(std::memory_order_relaxed))
-            painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(QPen(ColorRefToQColor(colour), penWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(ringRect);
-    }
-    // The pen straddles the outline: half its width (and a pixel for rounding) on each side.
-    const int reach = static_cast<int>(penWidth / 2.0f) + 2;
-    imageRing_ = ringRect.adjusted(-reach, -reach, reach, reach) & image_.rect();
+    if (imageOutline_ != nullptr)
+        RingStamps::Wipe(image_, *imageOutline_);
+    // A window mask has no partial pixels: a smoothed edge would show dark fringes.
+    const bool antialias = !shaped_.load(std::memory_order_relaxed);
+    const std::vector<RingPixel>& outline = stamps_.Outline(ringRect, penWidth, antialias);
+    RingStamps::Stamp(image_, outline, ColorRefToQColor(colour).rgba());
+    imageOutline_ = &outline;
     std::swap(surface_, image_);
-    std::swap(surfaceRing_, imageRing_);
+    std::swap(surfaceOutline_, imageOutline_);
 
     requestPlacementLocked(true, QPoint(x - w / 2, y - h / 2));
 }
@@ -96,27 +81,36 @@ void CPressureRingDlg::requestPlacementLocked(bool visible, QPoint topLeft)
 
 void CPressureRingDlg::applyPlacement()
 {
+    // At most one placement per screen frame: a tablet's 8,000 rings a second
+    // would otherwise keep the GUI thread moving and repainting the window.
+    if (placed_.isValid() && placed_.elapsed() < kFrameMs) {
+        QTimer::singleShot(static_cast<int>(kFrameMs - placed_.elapsed()), this, [this] { applyPlacement(); });
+        return;
+    }
+    placed_.start();
     bool visible = false;
     QPoint topLeft;
+    const std::vector<RingPixel>* outline = nullptr;
     {
         std::lock_guard lock(mutex_);
         placementPending_ = false;
         visible = wantVisible_;
         topLeft = wantTopLeft_;
+        outline = surfaceOutline_;
     }
     if (visible)
-        showRing(topLeft);
+        showRing(topLeft, outline);
     else
         hide();
 }
 
-void CPressureRingDlg::showRing(QPoint topLeft)
+void CPressureRingDlg::showRing(QPoint topLeft, const std::vector<RingPixel>* outline)
 {
     // A compositing manager may have started or stopped while the ring was hidden.
     if (!isVisible())
         shaped_ = !CompositingManagerRunning();
-    if (shaped_.load(std::memory_order_relaxed))
-        setMask(OpaqueRegion(Surface()));
+    if (shaped_.load(std::memory_order_relaxed) && outline != nullptr)
+        setMask(RingStamps::Region(*outline));
     else if (!mask().isEmpty())
         clearMask();
     move(topLeft);
@@ -124,33 +118,16 @@ void CPressureRingDlg::showRing(QPoint topLeft)
     update();
 }
 
-QRegion CPressureRingDlg::OpaqueRegion(const QImage& image)
-{
-    // One rectangle per run of non-transparent pixels on a line.
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    std::vector<QRect> runs;
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        int start = -1;
-        for (int x = 0; x <= argb.width(); ++x) {
-            const bool opaque = x < argb.width() && qAlpha(line[x]) != 0;
-            if (opaque && start < 0)
-                start = x;
-            else if (!opaque && start >= 0) {
-                runs.emplace_back(start, y, x - start, 1);
-                start = -1;
-            }
-        }
-    }
-    QRegion region;
-    region.setRects(runs.data(), static_cast<int>(runs.size()));
-    return region;
-}
-
 QImage CPressureRingDlg::Surface() const
 {
     std::lock_guard lock(mutex_);
     return surface_.copy();
+}
+
+bool CPressureRingDlg::PlacementPending() const
+{
+    std::lock_guard lock(mutex_);
+    return placementPending_;
 }
 
 std::uint32_t CPressureRingDlg::LastDrawnPressure() const

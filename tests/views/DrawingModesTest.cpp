@@ -3,6 +3,8 @@
 
 #include "DrawingModes.h"
 
+#include <QTest>
+
 namespace tavik::test {
 namespace {
 
@@ -91,12 +93,14 @@ TEST_F(WorkViewTest, RingModeDrawsOnlyTheOverlayAndTheBar)
     view->OnPenEvent(PenEvent(PenMove, 1300, 700, 400)); // first ring call: only remembers 400
     view->OnPenEvent(PenEvent(PenMove, 1310, 710, 800));
     ProcessPosted();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Ring().PlacementPending(); }));
     EXPECT_EQ(view->LayerCopy(), before);
     EXPECT_GT(view->PressureBar().BarHeight(), 0);
     EXPECT_TRUE(view->Ring().isVisible());
     EXPECT_EQ(view->Ring().pos(), QPoint(1310 - 128, 710 - 128)) << "centred on the screen point";
     view->OnPenEvent(PenEvent(PenMove, 1310, 710, 0));
     ProcessPosted();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Ring().PlacementPending(); }));
     EXPECT_FALSE(view->Ring().isVisible());
 }
 

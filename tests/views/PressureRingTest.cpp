@@ -1,19 +1,29 @@
 // The pressure ring overlay: first call, the 5 % rule, radius, hiding, redrawing
 // over an earlier ring, and the window following a burst of rings.
 #include "CPressureRingDlg.h"
+#include "DrawingModes.h"
+#include "RingStamps.h"
 
 #include <QCoreApplication>
+#include <QPainter>
+#include <QPen>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace tavik::test {
 namespace {
 
 constexpr ColorRef kBlue = MakeColorRef(0, 0, 255);
 
-void ProcessPosted()
+// Runs the event loop until the ring's window has taken its latest placement.
+void ProcessPosted(const CPressureRingDlg& ring)
 {
     QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ring.PlacementPending(); }));
     QCoreApplication::processEvents();
 }
 
@@ -30,12 +40,12 @@ TEST(PressureRing, FirstCallOnlyRemembersThenFullPressureDrawsRadius127)
     EXPECT_EQ(ring.size(), QSize(256, 256));
 
     ring.UpdateRing(500, 1000, kBlue, 1.0f, 400, 300);
-    ProcessPosted();
+    ProcessPosted(ring);
     EXPECT_FALSE(ring.isVisible());
     EXPECT_EQ(ring.LastDrawnPressure(), 500u);
 
     ring.UpdateRing(1000, 1000, kBlue, 1.0f, 400, 300);
-    ProcessPosted();
+    ProcessPosted(ring);
     ASSERT_TRUE(ring.isVisible());
     EXPECT_EQ(ring.pos(), QPoint(400 - 128, 300 - 128));
     const QImage surface = ring.Surface();
@@ -54,7 +64,7 @@ TEST(PressureRing, RedrawsOnlyAboveFivePercentAndOnChange)
     CPressureRingDlg ring;
     ring.UpdateRing(300, 1000, kBlue, 1.0f, 400, 300);
     ring.UpdateRing(500, 1000, kBlue, 1.0f, 400, 300); // radius 63
-    ProcessPosted();
+    ProcessPosted(ring);
     const QImage drawn = ring.Surface();
     ASSERT_TRUE(Opaque(drawn, 128 + 63, 128));
 
@@ -74,7 +84,7 @@ TEST(PressureRing, RedrawsOnlyAboveFivePercentAndOnChange)
     QPoint lastPos = ring.pos();
     for (const Case& c : cases) {
         ring.UpdateRing(c.pressure, 8191, kBlue, 1.0f, c.x, 300);
-        ProcessPosted();
+        ProcessPosted(ring);
         EXPECT_EQ(ring.pos() != lastPos, c.redraws) << c.pressure << " at " << c.x;
         EXPECT_TRUE(ring.isVisible()) << "only a pressure of 0 hides it";
         lastPos = ring.pos();
@@ -82,12 +92,12 @@ TEST(PressureRing, RedrawsOnlyAboveFivePercentAndOnChange)
     EXPECT_EQ(ring.LastDrawnPressure(), 410u);
 
     ring.UpdateRing(700, 0, kBlue, 1.0f, 100, 100); // no maximum: changes nothing
-    ProcessPosted();
+    ProcessPosted(ring);
     EXPECT_EQ(ring.pos(), lastPos);
     EXPECT_EQ(ring.LastDrawnPressure(), 410u);
 
     ring.UpdateRing(0, 1000, kBlue, 1.0f, 100, 100);
-    ProcessPosted();
+    ProcessPosted(ring);
     EXPECT_FALSE(ring.isVisible());
 }
 
@@ -130,7 +140,7 @@ TEST(PressureRing, ABurstOfRingsCostsTheWindowOneCallAndEndsInTheLastState)
     ring.UpdateRing(1, 1000, kBlue, 1.0f, 0, 0);
     for (int i = 0; i < 50; ++i)
         ring.UpdateRing(static_cast<unsigned>(100 + 10 * i), 1000, kBlue, 1.0f, 300 + i, 300);
-    ProcessPosted();
+    ProcessPosted(ring);
     EXPECT_EQ(counter.calls, 1);
     EXPECT_TRUE(ring.isVisible());
     EXPECT_EQ(ring.pos(), QPoint(300 + 49 - 128, 300 - 128));
@@ -138,14 +148,64 @@ TEST(PressureRing, ABurstOfRingsCostsTheWindowOneCallAndEndsInTheLastState)
     // A lift and a new touch before the window catches up: the last one counts.
     ring.UpdateRing(0, 1000, kBlue, 1.0f, 0, 0);
     ring.UpdateRing(700, 1000, kBlue, 1.0f, 500, 500);
-    ProcessPosted();
+    ProcessPosted(ring);
     EXPECT_TRUE(ring.isVisible());
     EXPECT_EQ(ring.pos(), QPoint(500 - 128, 500 - 128));
 
     ring.UpdateRing(800, 1000, kBlue, 1.0f, 600, 600);
     ring.UpdateRing(0, 1000, kBlue, 1.0f, 0, 0);
-    ProcessPosted();
+    ProcessPosted(ring);
     EXPECT_FALSE(ring.isVisible());
+}
+
+// Rings are stamped from outlines QPainter drew once; each must be exactly what
+// QPainter would draw in its colour, and a wiped ring must leave nothing behind.
+TEST(PressureRing, StampedOutlinesMatchWhatThePainterDraws)
+{
+    struct Case {
+        int radius;
+        QRgb colour;
+        bool antialias;
+    };
+    const Case cases[] = {
+        { 127, qRgb(0, 0, 255), true },
+        { 63, qRgb(255, 0, 0), true },
+        { 40, qRgb(18, 200, 77), true },
+        { 7, qRgb(255, 255, 255), true },
+        { 90, qRgb(128, 64, 250), false },
+    };
+    RingStamps stamps(CPressureRingDlg::kSize);
+    QImage stamped(CPressureRingDlg::kSize, CPressureRingDlg::kSize, QImage::Format_ARGB32_Premultiplied);
+    stamped.fill(Qt::transparent);
+    const std::vector<RingPixel>* previous = nullptr;
+    for (const Case& c : cases) {
+        const QRect ring(128 - c.radius, 128 - c.radius, 2 * c.radius, 2 * c.radius);
+        QImage painted(stamped.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        {
+            QPainter painter(&painted);
+            UsePixelCentres(painter);
+            painter.setRenderHint(QPainter::Antialiasing, c.antialias);
+            painter.setPen(QPen(QColor::fromRgb(c.colour), 1.0));
+            painter.drawEllipse(ring);
+        }
+        if (previous != nullptr)
+            RingStamps::Wipe(stamped, *previous);
+        previous = &stamps.Outline(ring, 1.0f, c.antialias);
+        RingStamps::Stamp(stamped, *previous, c.colour);
+        // The same coverage everywhere; where the painter blended overlapping spans
+        // in turn its colour may round one step differently.
+        int worst = 0;
+        for (int y = 0; y < stamped.height(); ++y)
+            for (int x = 0; x < stamped.width(); ++x) {
+                const QRgb got = stamped.pixel(x, y);
+                const QRgb want = painted.pixel(x, y);
+                ASSERT_EQ(qAlpha(got), qAlpha(want)) << "radius " << c.radius << " at " << x << "," << y;
+                worst = std::max({ worst, std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                    std::abs(qBlue(got) - qBlue(want)) });
+            }
+        EXPECT_LE(worst, 1) << "radius " << c.radius;
+    }
 }
 
 } // namespace

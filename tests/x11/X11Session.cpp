@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 // Last: Xlib defines macros that clash with other headers' names.
 #include <X11/Xatom.h>
@@ -118,10 +119,18 @@ bool X11Session::Start(std::string& error)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3); // dup2 clears close-on-exec
+    // Neither output is the test's: a server orphaned by a crashed test must not
+    // hold ctest's pipe open, and setpriv ends it with the test where present.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* serverArgv[]
-        = { server.c_str(), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr };
-    if (posix_spawn(&server_, server.c_str(), &actions, nullptr, const_cast<char**>(serverArgv), environ) != 0)
+    const std::string setpriv = FindProgram("setpriv");
+    std::vector<const char*> serverArgv;
+    if (!setpriv.empty())
+        serverArgv = { setpriv.c_str(), "--pdeathsig", "KILL", "--" };
+    for (const char* arg : { server.c_str(), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" })
+        serverArgv.push_back(arg);
+    serverArgv.push_back(nullptr);
+    if (posix_spawn(&server_, serverArgv[0], &actions, nullptr, const_cast<char**>(serverArgv.data()), environ) != 0)
         server_ = -1;
     ::close(fds[1]);
     std::string number;
@@ -137,12 +146,15 @@ bool X11Session::Start(std::string& error)
     name_ = ":" + number;
     ::setenv("DISPLAY", name_.c_str(), 1);
 
-    const char* managerArgv[] = { manager.c_str(), "--sm-disable", nullptr };
+    std::vector<const char*> managerArgv;
+    if (!setpriv.empty())
+        managerArgv = { setpriv.c_str(), "--pdeathsig", "KILL", "--" };
+    managerArgv.insert(managerArgv.end(), { manager.c_str(), "--sm-disable", nullptr });
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&manager_, manager.c_str(), &quiet, nullptr, const_cast<char**>(managerArgv), environ) != 0)
+    if (posix_spawn(&manager_, managerArgv[0], &quiet, nullptr, const_cast<char**>(managerArgv.data()), environ) != 0)
         manager_ = -1;
     posix_spawn_file_actions_destroy(&quiet);
     posix_spawn_file_actions_destroy(&actions);

@@ -1,22 +1,13 @@
 #include "HidrawNames.h"
 
+#include "link/HexDigit.h"
+
 #include <cstdio>
 #include <vector>
 
 namespace tavik {
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool ParseHex4(std::string_view text, std::uint16_t& value)
 {

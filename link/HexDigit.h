@@ -1,0 +1,19 @@
+#pragma once
+// The value of one hexadecimal digit, either case, for the text forms of
+// reports, descriptors and hardware ids.
+
+namespace tavik {
+
+// -1 when `c` is not a hexadecimal digit.
+constexpr int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace tavik
