@@ -2,11 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace tavik {
 
 namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
 
 class SqliteConnection final : public SqlConnection {
 public:
@@ -72,6 +76,30 @@ private:
 
 } // namespace
 
+namespace {
+
+// Switching a file to WAL upgrades the read lock the switch already holds, and
+// SQLite gives up at once rather than wait when another process is writing
+// (its busy handler would risk a deadlock there). Two stations opening a new
+// shared file together meet exactly that, so the switch is retried here for as
+// long as the busy timeout would have waited.
+bool SwitchToWal(sqlite3* db, std::string& error)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return true;
+        if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+            error = sqlite3_errmsg(db);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
+
 std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& error)
 {
     std::error_code ec;
@@ -87,10 +115,9 @@ std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& 
     }
     auto conn = std::make_unique<SqliteConnection>(db);
     // Other stations' processes may hold the file for a moment; wait rather than fail.
-    sqlite3_busy_timeout(db, 10000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     std::string err;
-    if (!conn->Exec("PRAGMA journal_mode=WAL", {}, nullptr, err)
-        || !conn->Exec("PRAGMA foreign_keys=ON", {}, nullptr, err)
+    if (!SwitchToWal(db, err) || !conn->Exec("PRAGMA foreign_keys=ON", {}, nullptr, err)
         || !conn->Exec("PRAGMA synchronous=FULL", {}, nullptr, err)) {
         error = "cannot use the records file " + path + ": " + err;
         return nullptr;

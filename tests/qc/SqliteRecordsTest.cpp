@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
+#include <thread>
 
 namespace tavik {
 namespace {
@@ -59,6 +61,28 @@ TEST(SqliteRecords, AnUnwritableDatabaseKeepsTheVerdictLocallyUntilItCanBeWritte
     ASSERT_TRUE(keeper.List(all, 0, error)) << error;
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[2], first);
+}
+
+// A second station opens the shared file while the first is still writing it
+// in its original journal mode: the open waits for the writer instead of failing.
+TEST(SqliteRecords, OpeningWhileAnotherStationWritesWaitsForIt)
+{
+    TempDir dir;
+    const std::string path = dir / "qc.sqlite";
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(
+                  writer, "CREATE TABLE t (x); BEGIN IMMEDIATE; INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    std::thread release([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    std::string error;
+    const bool opened = RecordStore::Open(path, error) != nullptr;
+    release.join();
+    sqlite3_close(writer);
+    EXPECT_TRUE(opened) << error;
 }
 
 TEST(RecordUrls, PasswordsNeverAppearInMessages)
