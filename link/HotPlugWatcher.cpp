@@ -27,6 +27,14 @@ int PenConnectionCodeFor(TabletLink& link, const HotPlugNotice& notice)
     return PenInterfaceAt(link.Platform(), notice.path) ? 1 : -1;
 }
 
+int NoticeConnectionCode(TabletLink& link, const HotPlugNotice& notice)
+{
+    const int code = ConnectionCodeFor(notice);
+    if (code == 0 && link.OpenPenInterface())
+        return -1;
+    return code >= 0 ? code : PenConnectionCodeFor(link, notice);
+}
+
 HotPlugWatcher::HotPlugWatcher(std::shared_ptr<TabletLink> link)
     : link_(std::move(link))
 {
@@ -50,9 +58,7 @@ bool HotPlugWatcher::Start()
             const auto notice = monitor->WaitNotice();
             if (!notice || control.StopRequested())
                 continue;
-            int code = ConnectionCodeFor(*notice);
-            if (code < 0)
-                code = PenConnectionCodeFor(*link, *notice);
+            const int code = NoticeConnectionCode(*link, *notice);
             if (code >= 0)
                 link->NotifyConnection(code);
         }

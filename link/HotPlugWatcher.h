@@ -43,4 +43,9 @@ int ConnectionCodeFor(const HotPlugNotice& notice);
 // while no tablet is open, 0 when the open pen tablet's interface goes, -1 nothing.
 int PenConnectionCodeFor(TabletLink& link, const HotPlugNotice& notice);
 
+// What the watcher tells the listeners: the vendor tablet's code, else the pen
+// tablet's. While a pen tablet of another vendor is open, a vendor tablet that
+// goes is another device and leaves the session alone.
+int NoticeConnectionCode(TabletLink& link, const HotPlugNotice& notice);
+
 } // namespace tavik

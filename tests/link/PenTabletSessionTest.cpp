@@ -146,6 +146,8 @@ TEST(PenTabletSession, ConnectionCodesFollowThePenTablet)
     auto link = TabletLink::Create(platform);
     const std::string pen = SimPenPlatform::Path();
     const std::string other = "sim/hid#vid_1234&pid_0001&mi_00#9";
+    // Another tablet of the tester's own vendor, plugged in beside the pen tablet.
+    const std::string vendor = "sim/hid#vid_6c1e&pid_0120&mi_02#3";
     using C = HotPlugChange;
     struct Case {
         HotPlugNotice notice;
@@ -157,13 +159,15 @@ TEST(PenTabletSession, ConnectionCodesFollowThePenTablet)
         { { C::Arrival, false, pen }, -1, -1 },
         { { C::Removal, true, pen }, -1, 0 },
         { { C::Removal, true, other }, -1, -1 },
+        // Its going ends a session of its own only, never the pen tablet's.
+        { { C::Removal, true, vendor }, 0, -1 },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PenConnectionCodeFor(*link, c.notice), c.closed) << c.notice.path;
+        EXPECT_EQ(NoticeConnectionCode(*link, c.notice), c.closed) << c.notice.path;
     TabletSession session(link);
     ASSERT_EQ(session.Start(), 0);
     for (const auto& c : cases)
-        EXPECT_EQ(PenConnectionCodeFor(*link, c.notice), c.open) << c.notice.path;
+        EXPECT_EQ(NoticeConnectionCode(*link, c.notice), c.open) << c.notice.path;
 }
 
 TEST(PenTabletSession, PluggingIsOfferedToTheConnectionListeners)
