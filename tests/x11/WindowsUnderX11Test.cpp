@@ -1,5 +1,6 @@
 // The main window, its tool bar and the pressure ring on a real X server with a
 // plain window manager, driven by real pointer and key input (XTest).
+#include "CLockDlg.h"
 #include "CMainMenuDlg.h"
 #include "CPressureRingDlg.h"
 #include "MainWindowFixture.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +42,27 @@ bool FrameShows(QWidget* bar, int item, const QColor& colour)
             return true;
     }
     return false;
+}
+
+// Whether the X server shows what a window draws: its pixels on the screen, read
+// from the root window as a screenshot does, against the window's own rendering.
+// A few may differ while a blinking or live part repaints.
+bool ScreenShows(QWidget* window)
+{
+    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = window->mapToGlobal(QPoint(0, 0));
+    const QImage shown = window->screen()
+                             ->grabWindow(0, at.x(), at.y(), window->width(), window->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != drawn.size() || drawn.isNull())
+        return false;
+    qsizetype same = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            same += shown.pixel(x, y) == drawn.pixel(x, y) ? 1 : 0;
+    }
+    return same * 100 >= qsizetype { drawn.width() } * drawn.height() * 98;
 }
 
 // The top-level X window (a window manager frame) that holds a window.
@@ -178,6 +201,7 @@ TEST_F(X11MainWindow, KeypadToolTakesInputWhileTheMainWindowRuns)
         EXPECT_TRUE(QTest::qWaitFor([&] { return StackedAbove(display, tool->winId(), window.winId()); }, kWaitMs))
             << "the tool starts above the main window";
         XCloseDisplay(display);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ScreenShows(tool); }, kWaitMs)) << "the screen shows the keypad";
 
         // A real click reaches the tool and makes it the active window.
         input.Click(tool->mapToGlobal(QPoint(tool->width() / 2, tool->height() / 2)), 1);
@@ -219,6 +243,25 @@ TEST_F(X11MainWindow, FullScreenKeepsTheToolBarAbove)
     XSync(display, False);
     EXPECT_TRUE(toolBarAbove());
     XCloseDisplay(display);
+}
+
+TEST_F(X11MainWindow, DataWindowOpensFromTheToolBarAndShowsOnScreen)
+{
+    CTavikDlg& window = OpenShown();
+    QWidget* toolBar = window.Panels().toolBar->Widget();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toolBar, kWaitMs));
+    auto* data = toolBar->findChild<QPushButton*>(QString::number(CLockDlg::IDC_DATA));
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScreenShows(toolBar); }, kWaitMs)) << "the screen shows the tool bar";
+
+    input.Click(data->mapToGlobal(data->rect().center()), 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.Panels().dataWindow != nullptr && window.Panels().dataWindow->isVisible(); }, kWaitMs));
+    QWidget* dataWindow = window.Panels().dataWindow;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dataWindow, kWaitMs));
+    EXPECT_EQ(dataWindow->windowTitle(), QStringLiteral("Real-time data"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ScreenShows(dataWindow); }, kWaitMs))
+        << "the screen shows the data window";
 }
 
 // Owns a selection the way a compositing manager announces itself.
