@@ -1,6 +1,7 @@
 #include "IdentityFields.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace tavik {
@@ -77,6 +78,15 @@ void CopyToField(std::string_view text, char* field, std::size_t width)
     }
     std::memcpy(field, text.data(), n);
     std::memset(field + n, 0, width - n);
+}
+
+std::string BcdReleaseText(std::uint16_t bcd)
+{
+    if (bcd == 0)
+        return {};
+    char text[8];
+    std::snprintf(text, sizeof text, "%x.%02x", unsigned { bcd } >> 8, unsigned { bcd } & 0xFFu);
+    return text;
 }
 
 std::string IdTextFromPath(std::string_view path, std::string_view lower, std::string_view upper)

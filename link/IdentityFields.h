@@ -32,6 +32,10 @@ template <std::size_t N> void CopyToField(std::string_view text, char (&field)[N
     CopyToField(text, field, N);
 }
 
+// A USB release number (bcdDevice) as it is written: 0x0102 -> "1.02",
+// 0x1234 -> "12.34". Empty for 0, which the backends give when they do not know it.
+std::string BcdReleaseText(std::uint16_t bcd);
+
 // The four characters after the later of `lower` and `upper` in `path`
 // ("vid_"/"VID_"), keeping their case; empty when neither occurs.
 std::string IdTextFromPath(std::string_view path, std::string_view lower, std::string_view upper);

@@ -250,16 +250,20 @@ std::int32_t TabletLink::ReadIdentity(TabletIdentity* destination)
 
     TabletIdentity identity;
     if (pen) {
-        // A pen tablet of another vendor: the ids from the device, the name the
-        // system knows it by, the ranges from its report descriptor.
+        // A pen tablet of another vendor: the ids and release number from the
+        // device, the name and serial the system knows it by, the ranges from its
+        // report descriptor. There is no standard source for a date.
         char id[8];
         std::snprintf(id, sizeof id, "%04x", unsigned { attributes.vendorId });
         CopyToField(id, identity.vendorIdText);
         std::snprintf(id, sizeof id, "%04x", unsigned { attributes.productId });
         CopyToField(id, identity.productIdText);
         HidDeviceNames names;
-        if (device->GetDeviceNames(names))
+        if (device->GetDeviceNames(names)) {
             CopyToField(names.name, identity.productName);
+            CopyToField(names.uniq, identity.serialNumber);
+        }
+        CopyToField(BcdReleaseText(attributes.versionNumber), identity.firmwareVersion);
         identity.maxX = pen->maxX;
         identity.maxY = pen->maxY;
         identity.maxPressure = pen->maxPressure;

@@ -42,6 +42,9 @@ struct HidDeviceNames {
     // e.g. "usb-0000:00:14.0-2/input2".
     std::string physicalPath;
     std::uint32_t bus = 3; // 3 USB, 5 Bluetooth, 0x18 I2C
+    // The device's own unique id: the USB serial-number string, a Bluetooth
+    // device's address; empty when it has none.
+    std::string uniq = {};
 };
 
 enum class IoStatus {
@@ -92,7 +95,7 @@ public:
         return false;
     }
 
-    // Name, physical path and bus; false when the backend cannot tell.
+    // Name, physical path, unique id and bus; false when the backend cannot tell.
     virtual bool GetDeviceNames(HidDeviceNames& names)
     {
         names = {};

@@ -112,6 +112,9 @@ TEST(WorkViewEndToEnd, AStandardPenTabletIsDrawnAndDescribedFromItsDescriptor)
         { IDC_MAX_PRESSURE, "  8191   0X1FFF" },
         { IDC_MAX_X, " 50800  0XC670" },
         { IDC_MAX_Y, " 30480  0X7710" },
+        { IDC_SERIAL_NUMBER, kSimPenSerial },
+        { IDC_FIRMWARE_VERSION, "1.00" }, // its USB release number
+        { IDC_DATE, "" },
     };
     for (const auto& [id, text] : rows)
         EXPECT_EQ(view->Control(id)->text(), QString::fromUtf8(text)) << id;

@@ -1,11 +1,15 @@
 #include "FakeTablet.h"
 #include "IdentityFields.h"
+#include "PenInterface.h"
+#include "SimDescriptors.h"
 #include "TabletSession.h"
 #include "Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace tavik {
 namespace {
@@ -56,6 +60,41 @@ TEST(TabletIdentity, HighGeometryBytesAndMissingDescriptors)
     ASSERT_EQ(session.ReadIdentity(&id), 0);
     EXPECT_EQ(id.maxX, 0);
     EXPECT_STREQ(id.productName, "");
+}
+
+// Another vendor's pen tablet has no identity strings of its own: the serial is
+// the one the system knows the device by, the firmware its USB release number.
+TEST(TabletIdentity, APenTabletOfAnotherVendorStatesItsSerialAndRelease)
+{
+    const struct {
+        std::uint16_t release;
+        std::optional<std::string> uniq; // unset: the backend cannot name the device
+        const char* firmware;
+        std::string serial; // cut to the field's 31 bytes
+    } cases[] = {
+        { 0x0102, "8CH0J61002154", "1.02", "8CH0J61002154" },
+        { 0x1234, "", "12.34", "" },
+        { 0x0000, std::nullopt, "", "" }, // the backend does not know the release
+        { 0x0100, std::string(40, 'S'), "1.00", std::string(31, 'S') },
+    };
+    for (const auto& c : cases) {
+        const std::string path = "fake/hid#vid_256c&pid_006d&mi_00#1";
+        auto platform = std::make_shared<FakeHidPlatform>();
+        auto device = platform->AddInterface("HID\\VID_256C&PID_006D&REV_0102&MI_00", path);
+        device->attributes = { 0x256C, 0x006D, c.release };
+        device->reportDescriptor = SimStandardPenDescriptor();
+        if (c.uniq)
+            device->names = HidDeviceNames { "Other Pen", "usb-x/input0", 3, *c.uniq };
+        auto link = TabletLink::Create(platform);
+        ASSERT_TRUE(link->OpenTabletDevice(path, PenInterfaceAt(*platform, path)));
+
+        TabletIdentity id;
+        ASSERT_EQ(link->ReadIdentity(&id), 0);
+        EXPECT_EQ(std::string(id.serialNumber), c.serial) << c.release;
+        EXPECT_STREQ(id.firmwareVersion, c.firmware) << c.release;
+        EXPECT_STREQ(id.date, "");
+        EXPECT_STREQ(id.vendorIdText, "256c");
+    }
 }
 
 TEST(TabletIdentity, WithoutTabletOrDestination)

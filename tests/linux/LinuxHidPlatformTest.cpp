@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <future>
+#include <optional>
 #include <sstream>
 
 namespace tavik {
@@ -127,6 +128,44 @@ TEST(LinuxHidPlatform, AnotherVendorsPenIsFoundFromSysfsAndNamedOnceWhenItsNodeI
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find(pen), std::string::npos) << notices[0];
     EXPECT_EQ(rig.diagnostics.str(), "");
+}
+
+// The serial number of a tablet without vendor strings: the node's unique id,
+// or on kernels that cannot tell it through the node, the HID device's uevent.
+TEST(LinuxHidPlatform, APensSerialComesFromItsNodeElseFromItsUevent)
+{
+    const struct {
+        std::optional<std::string> node;
+        bool uevent;
+        const char* uniq;
+    } cases[] = {
+        { "NODE-0001", true, "NODE-0001" },
+        { "", true, "" }, // the kernel answers: the device has none
+        { std::nullopt, true, "8CH0J61002154" },
+        { std::nullopt, false, "" },
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.sysfs.AddUsbDevice("3", "256c", "006d", "0102", 6);
+        const test::fs::path hidDevice = rig.sysfs.UsbDir("3") / "1-3:1.0" / "0003:256C:006D.0004";
+        rig.sysfs.AddUsbHidraw("3", 0, "0003:256C:006D.0004", 4);
+        test::fs::create_directory_symlink(hidDevice, hidDevice / "hidraw" / "hidraw4" / "device");
+        if (c.uevent)
+            test::WriteText(hidDevice / "uevent",
+                "DRIVER=hid-generic\nHID_ID=0003:0000256C:0000006D\nHID_NAME=Other Pen\n"
+                "HID_PHYS=usb-0000:00:14.0-3/"
+                "input0\nHID_UNIQ=8CH0J61002154\nMODALIAS=hid:b0003g0001v0000256Cp0000006D");
+        rig.nodes->SetNode(4, { { 0x256C, 0x006D, 0 }, SimStandardPenDescriptor(), 0, c.node });
+
+        auto device = rig.platform->Open("/dev/hidraw4#vid_256c&pid_006d&mi_00");
+        ASSERT_TRUE(device);
+        HidDeviceNames names;
+        ASSERT_TRUE(device->GetDeviceNames(names));
+        EXPECT_EQ(names.uniq, c.uniq) << c.node.value_or("(no answer)") << " " << c.uevent;
+        HidAttributes attributes;
+        ASSERT_TRUE(device->GetAttributes(attributes));
+        EXPECT_EQ(attributes.versionNumber, 0x0102);
+    }
 }
 
 TEST(LinuxHidPlatform, KernelUeventMonitorOpensAndWakes)

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,7 @@ public:
         HidAttributes attributes;
         std::vector<std::uint8_t> descriptor;
         int openError = 0; // errno Open fails with, 0 to open
+        std::optional<std::string> uniq = std::nullopt; // what HIDIOCGRAWUNIQ answers; unset: the call fails
     };
 
     void SetNode(unsigned node, Node spec)
@@ -187,6 +189,15 @@ public:
         std::lock_guard lock(mutex_);
         descriptor = nodes_[byFd_[fd]].descriptor;
         return true;
+    }
+
+    bool Uniq(int fd, std::string& uniq) override
+    {
+        std::lock_guard lock(mutex_);
+        const auto& answer = nodes_[byFd_[fd]].uniq;
+        if (answer)
+            uniq = *answer;
+        return answer.has_value();
     }
 
     // While stalled, a write blocks as a hidraw write does in a USB timeout.

@@ -35,6 +35,9 @@ public:
 
     // HIDIOCGRAWNAME + HIDIOCGRAWPHYS; false when the node cannot tell.
     virtual bool NameAndPhys(int /*fd*/, std::string& /*name*/, std::string& /*phys*/) { return false; }
+
+    // HIDIOCGRAWUNIQ; false when the node cannot tell (older kernels lack it).
+    virtual bool Uniq(int /*fd*/, std::string& /*uniq*/) { return false; }
 };
 
 // The real nodes under `devRoot` (normally /dev).
@@ -49,6 +52,7 @@ public:
     bool RawInfo(int fd, std::uint32_t& bus, HidAttributes& attributes) override;
     bool ReportDescriptor(int fd, std::vector<std::uint8_t>& descriptor) override;
     bool NameAndPhys(int fd, std::string& name, std::string& phys) override;
+    bool Uniq(int fd, std::string& uniq) override;
 
 private:
     std::filesystem::path devRoot_;

@@ -148,11 +148,15 @@ std::unique_ptr<HidDevice> LinuxHidPlatform::Open(const std::string& path)
     setup.names.bus = bus;
     if (!options_.nodes->NameAndPhys(setup.fd.Get(), setup.names.name, setup.names.physicalPath))
         setup.names.physicalPath = ComposePhysicalPath(path);
+    // Older kernels have no call for it; the HID device's uevent names it too.
+    const bool uniqKnown = options_.nodes->Uniq(setup.fd.Get(), setup.names.uniq);
 
     if (const auto entry = tree_.Lookup(*node); entry && entry->info.vendorId == setup.attributes.vendorId
         && entry->info.productId == setup.attributes.productId) {
         setup.attributes.versionNumber = entry->revision.value_or(0);
         setup.usbDevice = entry->usbDevice;
+        if (!uniqKnown)
+            setup.names.uniq = tree_.Uniq(*node);
     }
     setup.strings = options_.strings;
     setup.nodes = options_.nodes;

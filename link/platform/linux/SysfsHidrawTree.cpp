@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <string_view>
 
 namespace tavik {
 
@@ -58,6 +59,20 @@ std::optional<HidrawNodeEntry> SysfsHidrawTree::Lookup(unsigned node) const
     entry.hardwareId = MakeHardwareId(entry.info, entry.revision);
     entry.path = MakeInterfacePath(entry.info);
     return entry;
+}
+
+std::string SysfsHidrawTree::Uniq(unsigned node) const
+{
+    constexpr std::string_view kKey = "HID_UNIQ=";
+    // A uevent file is a few hundred bytes; a longer line is not one the kernel wrote.
+    constexpr std::size_t kMaxLine = 512;
+    std::ifstream in(root_ / "class" / "hidraw" / ("hidraw" + std::to_string(node)) / "device" / "uevent");
+    std::string line;
+    while (in && std::getline(in, line)) {
+        if (line.size() <= kMaxLine && line.starts_with(kKey))
+            return line.substr(kKey.size());
+    }
+    return {};
 }
 
 std::vector<HidrawNodeEntry> SysfsHidrawTree::Enumerate() const

@@ -33,6 +33,10 @@ public:
 
     std::optional<HidrawNodeEntry> Lookup(unsigned node) const;
 
+    // The HID device's unique id (HID_UNIQ in its uevent); empty when the
+    // uevent cannot be read or names none.
+    std::string Uniq(unsigned node) const;
+
 private:
     std::filesystem::path root_;
 };

@@ -57,4 +57,13 @@ bool SystemHidrawNodeAccess::NameAndPhys(int fd, std::string& name, std::string&
     return true;
 }
 
+bool SystemHidrawNodeAccess::Uniq(int fd, std::string& uniq)
+{
+    char text[256] = {};
+    if (::ioctl(fd, HIDIOCGRAWUNIQ(sizeof text - 1), text) < 0)
+        return false;
+    uniq.assign(text, ::strnlen(text, sizeof text - 1));
+    return true;
+}
+
 } // namespace tavik

@@ -27,7 +27,8 @@ public:
     bool GetAttributes(HidAttributes& attributes) override
     {
         const auto& h = platform_->interfaces_[index_].header;
-        attributes = { h.vendorId, h.productId, 0x0100 };
+        // A recording carries no release number.
+        attributes = { h.vendorId, h.productId, 0 };
         return true;
     }
 

@@ -161,6 +161,7 @@ bool SimPenTabletDevice::GetDeviceNames(HidDeviceNames& names)
 {
     names.name = kSimPenTabletName;
     names.physicalPath = "usb-tavik-sim-3/input0";
+    names.uniq = kSimPenSerial;
     names.bus = 3;
     return true;
 }

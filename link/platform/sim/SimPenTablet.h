@@ -22,6 +22,7 @@ inline constexpr std::uint16_t kSimPenVendorId = 0x7A5C;
 inline constexpr std::uint16_t kSimPenProductId = 0x0031;
 inline constexpr std::uint16_t kSimPenReportLength = 10; // id byte included
 inline constexpr const char* kSimPenTabletName = "Tavik Simulated Standard Pen";
+inline constexpr const char* kSimPenSerial = "SIMPEN-000001";
 
 // One standard pen report (id 1): tip, barrel, eraser, invert and in-range
 // bits, X, Y, tip pressure, X and Y tilt, laid out as SimStandardPenDescriptor says.
