@@ -24,6 +24,9 @@ void RealInput::flush()
 
 void RealInput::MoveTo(QPoint global)
 {
+    // By way of a neighbouring pixel: a pointer already at the target would move
+    // nowhere, and the window under it would see no motion to hover on.
+    XTestFakeMotionEvent(display_, -1, global.x() + 1, global.y() + 1, CurrentTime);
     XTestFakeMotionEvent(display_, -1, global.x(), global.y(), CurrentTime);
     flush();
 }
