@@ -7,6 +7,7 @@
 
 #include "link/TabletLink.h"
 #include "link/platform/sim/SimHidPlatform.h"
+#include "link/platform/sim/SimPenTablet.h"
 #include "qc/ProfileFile.h"
 #include "qc/ProfileLearner.h"
 #include "qc/RecordKeeper.h"
@@ -217,6 +218,35 @@ TEST_F(QcStation, WrongProductIdFailsAtOnceNamingIdentity)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].verdict, "fail");
     EXPECT_EQ(FailedItems(records[0]), std::vector<std::string> { "identity" });
+}
+
+// Another vendor's pen tablet states no identity strings; its unit is still shown
+// and recorded under the serial the system knows it by.
+TEST_F(QcStation, AStandardPenTabletIsShownAndRecordedUnderItsSerial)
+{
+    WriteProfile();
+    recordsUrl = dir.filePath(QStringLiteral("qc.sqlite"));
+    CTavikDlg::Options options;
+    options.link = TabletLink::Create(std::make_shared<SimPenPlatform>());
+    options.executablePath = exeDir.filePath(QStringLiteral("tavik"));
+    options.cursorEmulation = false;
+    options.qc = { profilePath, QStringLiteral("st-3"), QStringLiteral("ann"), recordsUrl };
+    options.qcDialogs = dialogs;
+    dlg = std::make_unique<CTavikDlg>(options);
+    dlg->OnInitDialog();
+    QcPanel& panel = *dlg->ShowQcPanel();
+    panel.Drain();
+
+    EXPECT_EQ(panel.SerialText(), QString::fromUtf8(kSimPenSerial));
+    EXPECT_TRUE(panel.findChild<QLabel*>(QStringLiteral("unit"))->text().endsWith(QStringLiteral("firmware 1.00")))
+        << panel.findChild<QLabel*>(QStringLiteral("unit"))->text().toStdString();
+    // The profile is the vendor tablet's: this unit fails on its identity at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.VerdictText() == QStringLiteral("FAIL"); }, kWaitMs));
+    ASSERT_TRUE(WaitSaved(panel, 1));
+    const auto records = StoredRecords(recordsUrl.toStdString());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].serial, kSimPenSerial);
+    EXPECT_EQ(records[0].firmware, "1.00");
 }
 
 // A unit whose third key is dead is never decided by itself: the keys stay pending.
