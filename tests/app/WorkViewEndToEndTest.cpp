@@ -17,6 +17,32 @@
 namespace tavik::test {
 namespace {
 
+// The main window on a simulated platform, shown, its work view mapping the
+// whole tablet onto its canvas.
+class ShownMainWindow {
+public:
+    explicit ShownMainWindow(std::shared_ptr<HidPlatform> platform)
+    {
+        CTavikDlg::Options options;
+        options.link = TabletLink::Create(std::move(platform));
+        options.executablePath = exeDir_.filePath("tavik");
+        options.cursorEmulation = false;
+        dlg_ = std::make_unique<CTavikDlg>(options);
+        dlg_->OnInitDialog();
+        dlg_->show();
+        QCoreApplication::processEvents();
+        view = dynamic_cast<CMainWorkViewDlg*>(dlg_->Panels().workView);
+        if (view != nullptr)
+            view->PinScreen(view->size(), QPoint(0, 0));
+    }
+
+    CMainWorkViewDlg* view = nullptr;
+
+private:
+    QTemporaryDir exeDir_;
+    std::unique_ptr<CTavikDlg> dlg_;
+};
+
 TEST(WorkViewEndToEnd, SimulatedStrokeReachesTheCanvasAndIdentityTheRows)
 {
     constexpr std::uint8_t kHover = 0xA0;
@@ -28,23 +54,14 @@ TEST(WorkViewEndToEnd, SimulatedStrokeReachesTheCanvasAndIdentityTheRows)
     auto platform = std::make_shared<SimHidPlatform>(config, false);
     platform->Tablet().SetSilent(true);
 
-    QTemporaryDir exeDir;
-    CTavikDlg::Options options;
-    options.link = TabletLink::Create(platform);
-    options.executablePath = exeDir.filePath("tavik");
-    options.cursorEmulation = false;
-    CTavikDlg dlg(options);
-    dlg.OnInitDialog();
-    dlg.show();
-    QCoreApplication::processEvents();
-    auto* view = dynamic_cast<CMainWorkViewDlg*>(dlg.Panels().workView);
+    ShownMainWindow window(platform);
+    CMainWorkViewDlg* view = window.view;
     ASSERT_NE(view, nullptr);
 
     // The tablet area covers the canvas exactly: tablet units scale to canvas pixels.
     const QSize canvas = view->size();
     ASSERT_GT(canvas.width(), 300);
     ASSERT_GT(canvas.height(), 200);
-    view->PinScreen(canvas, QPoint(0, 0));
     const SimGeometry geometry = config.geometry;
     auto tabletX = [&](int px) { return static_cast<std::int32_t>((px + 0.5) * geometry.maxX / canvas.width()); };
     auto tabletY = [&](int px) { return static_cast<std::int32_t>((px + 0.5) * geometry.maxY / canvas.height()); };
@@ -91,19 +108,10 @@ TEST(WorkViewEndToEnd, AStandardPenTabletIsDrawnAndDescribedFromItsDescriptor)
     config.reportsPerSecond = 2000;
     auto platform = std::make_shared<SimPenPlatform>(config);
 
-    QTemporaryDir exeDir;
-    CTavikDlg::Options options;
-    options.link = TabletLink::Create(platform);
-    options.executablePath = exeDir.filePath("tavik");
-    options.cursorEmulation = false;
-    CTavikDlg dlg(options);
-    dlg.OnInitDialog();
-    dlg.show();
-    QCoreApplication::processEvents();
-    auto* view = dynamic_cast<CMainWorkViewDlg*>(dlg.Panels().workView);
+    ShownMainWindow window(platform);
+    CMainWorkViewDlg* view = window.view;
     ASSERT_NE(view, nullptr);
     const QSize canvas = view->size();
-    view->PinScreen(canvas, QPoint(0, 0));
 
     const std::pair<int, const char*> rows[] = {
         { IDC_DEVICE_NAME, kSimPenTabletName },
