@@ -1,5 +1,6 @@
 // How each way a unit's test ends becomes its record.
 #include "QcUnitRun.h"
+#include "QcClip.h"
 
 #include <gtest/gtest.h>
 
@@ -21,35 +22,30 @@ QcProfile TwoKeyProfile()
     return p;
 }
 
-TabletEvent Pen(std::int32_t state, std::int32_t x, std::int32_t y, std::uint16_t pressure)
-{
-    TabletEvent e;
-    e.kind = TabletEventKind::Pen;
-    e.penState = state;
-    e.x = x;
-    e.y = y;
-    e.pressure = pressure;
-    return e;
-}
-
 // Everything but the keys done: the four corners, one stroke at full pressure.
 void WorkThePen(QcUnitRun& run)
 {
-    const TabletEvent pen[] = { Pen(Hover, 10, 10, 0), Pen(Hover, 990, 10, 0), Pen(Hover, 10, 990, 0),
-        Pen(Hover, 990, 990, 0), Pen(PenDown, 500, 500, 40), Pen(PenMove, 510, 500, 100), Pen(PenUp, 520, 500, 0),
-        Pen(Hover, 530, 500, 0), Pen(Leave, 530, 500, 0) };
-    std::int64_t t = 100'000;
-    for (const TabletEvent& e : pen)
-        run.Feed(e, t += 5000);
+    test::QcClip clip;
+    clip.t = 105'000;
+    clip.Pen(Hover, 10, 10)
+        .Pen(Hover, 990, 10)
+        .Pen(Hover, 10, 990)
+        .Pen(Hover, 990, 990)
+        .Pen(PenDown, 500, 500, 40)
+        .Pen(PenMove, 510, 500, 100)
+        .Pen(PenUp, 520, 500)
+        .Pen(Hover, 530, 500)
+        .Pen(Leave, 530, 500)
+        .FeedTo(run);
 }
 
-TabletEvent Key(std::int32_t mask, std::int32_t state)
+// Key `mask` pressed at t µs and released 1000 µs later.
+void PressKey(QcUnitRun& run, std::int32_t mask, std::int64_t t)
 {
-    TabletEvent e;
-    e.kind = TabletEventKind::Key;
-    e.keyMask = mask;
-    e.keyState = state;
-    return e;
+    test::QcClip clip;
+    clip.t = t;
+    clip.step = 1000;
+    clip.Key(mask, 1).Key(mask, 0).FeedTo(run);
 }
 
 TEST(QcUnitRun, EachEndingMakesItsRecord)
@@ -79,11 +75,9 @@ TEST(QcUnitRun, EachEndingMakesItsRecord)
         id.serial = "SN-7";
         run.SetIdentity(id);
         WorkThePen(run);
-        run.Feed(Key(1, 1), 1000);
-        run.Feed(Key(1, 0), 2000);
+        PressKey(run, 1, 1000);
         if (c.pressK2) {
-            run.Feed(Key(2, 1), 3000);
-            run.Feed(Key(2, 0), 4000);
+            PressKey(run, 2, 3000);
         }
         EXPECT_EQ(run.Verdict(), c.pressK2 ? ItemStatus::Pass : ItemStatus::Pending);
         const UnitRecord r = run.Close(c.ending, { "st-3", "ann" }, c.note);
@@ -112,19 +106,16 @@ TEST(QcUnitRun, EachEndingMakesItsRecord)
 TEST(QcUnitRun, WithoutAProfileItOnlyLearnsAndAClosedUnitJudgesNoMore)
 {
     QcUnitRun learning(std::nullopt, "t");
-    learning.Feed(Key(4, 1), 1000);
-    learning.Feed(Key(4, 0), 2000);
+    PressKey(learning, 4, 1000);
     EXPECT_FALSE(learning.Judged());
     EXPECT_EQ(learning.Verdict(), ItemStatus::Pending);
     EXPECT_EQ(learning.Learn("m").keys, std::vector<int> { 3 });
 
     QcUnitRun judged(TwoKeyProfile(), "t");
-    judged.Feed(Key(1, 1), 1000);
-    judged.Feed(Key(1, 0), 2000);
+    PressKey(judged, 1, 1000);
     judged.Close(UnitEnding::FailedByHand, {}, "cable");
     // Keys pressed after the record was made change neither the items nor the verdict...
-    judged.Feed(Key(2, 1), 3000);
-    judged.Feed(Key(2, 0), 4000);
+    PressKey(judged, 2, 3000);
     EXPECT_EQ(judged.ClosedVerdict(), "fail");
     EXPECT_NE(judged.Results()[1].status, ItemStatus::Pass);
     // ... but a golden unit's learner sees all of it.
