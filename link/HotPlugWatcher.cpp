@@ -1,9 +1,35 @@
 #include "HotPlugWatcher.h"
 
+#include "PenInterface.h"
 #include "TabletLink.h"
 #include "TabletMatching.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 namespace tavik {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A pen interface of the tester's own vendor, held back until its product's
+// vendor interface arrives or the grace ends.
+struct WaitingPen {
+    std::string path;
+    Clock::time_point due;
+};
+
+std::optional<std::chrono::milliseconds> TimeLeft(const std::optional<WaitingPen>& waiting)
+{
+    if (!waiting)
+        return std::nullopt;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(waiting->due - Clock::now());
+    return std::max(left, std::chrono::milliseconds::zero());
+}
+
+} // namespace
 
 int ConnectionCodeFor(const HotPlugNotice& notice)
 {
@@ -27,6 +53,12 @@ int PenConnectionCodeFor(TabletLink& link, const HotPlugNotice& notice)
     return PenInterfaceAt(link.Platform(), notice.path) ? 1 : -1;
 }
 
+bool AwaitsVendorInterface(TabletLink& link, const HotPlugNotice& notice)
+{
+    return notice.hidInterface && notice.change == HotPlugChange::Arrival && !link.IsTabletOpen()
+        && HasTabletVendorId(notice.path) && !MatchesTabletArrivalPath(notice.path);
+}
+
 int NoticeConnectionCode(TabletLink& link, const HotPlugNotice& notice)
 {
     const int code = ConnectionCodeFor(notice);
@@ -35,8 +67,9 @@ int NoticeConnectionCode(TabletLink& link, const HotPlugNotice& notice)
     return code >= 0 ? code : PenConnectionCodeFor(link, notice);
 }
 
-HotPlugWatcher::HotPlugWatcher(std::shared_ptr<TabletLink> link)
+HotPlugWatcher::HotPlugWatcher(std::shared_ptr<TabletLink> link, std::chrono::milliseconds vendorInterfaceGrace)
     : link_(std::move(link))
+    , vendorInterfaceGrace_(vendorInterfaceGrace)
 {
 }
 
@@ -53,14 +86,28 @@ bool HotPlugWatcher::Start()
     monitor_ = link_->Platform().OpenHotPlugMonitor();
     if (!monitor_)
         return false;
-    thread_.Start([link = link_, monitor = monitor_](ThreadControl& control) {
+    thread_.Start([link = link_, monitor = monitor_, grace = vendorInterfaceGrace_](ThreadControl& control) {
+        std::optional<WaitingPen> waiting;
         while (!control.StopRequested()) {
-            const auto notice = monitor->WaitNotice();
-            if (!notice || control.StopRequested())
+            const auto notice = monitor->WaitNoticeFor(TimeLeft(waiting));
+            if (control.StopRequested())
                 continue;
-            const int code = NoticeConnectionCode(*link, *notice);
-            if (code >= 0)
-                link->NotifyConnection(code);
+            if (notice) {
+                const int code = NoticeConnectionCode(*link, *notice);
+                if (code == 1 || (waiting && notice->change == HotPlugChange::Removal && notice->path == waiting->path))
+                    waiting.reset();
+                else if (!waiting && AwaitsVendorInterface(*link, *notice))
+                    waiting = WaitingPen { notice->path, Clock::now() + grace };
+                if (code >= 0)
+                    link->NotifyConnection(code);
+            }
+            // No vendor interface came: the product is a pen tablet like any other.
+            if (waiting && Clock::now() >= waiting->due) {
+                const std::string path = std::move(waiting->path);
+                waiting.reset();
+                if (!link->IsTabletOpen() && PenInterfaceAt(link->Platform(), path))
+                    link->NotifyConnection(1);
+            }
         }
     });
     return true;

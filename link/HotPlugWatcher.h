@@ -2,7 +2,8 @@
 // Follows the tablet being plugged in and out: a thread of its own waits for the
 // platform's arrival and removal notices, picks out the tablet's vendor
 // interface by its path (or, while no tablet is open, a pen tablet of any vendor
-// by its report descriptor) and offers the change to the connection listeners.
+// by its report descriptor, the tester's own vendor's only when its product has
+// no vendor interface) and offers the change to the connection listeners.
 
 #include "LinkThread.h"
 #include "link/platform/HidPlatform.h"
@@ -17,8 +18,12 @@ class TabletLink;
 class HotPlugWatcher {
 public:
     static constexpr std::chrono::milliseconds kShutdownBound { 3000 };
+    // How long a pen interface of the tester's own vendor waits for the vendor
+    // interface of its product, which USB may enumerate a little later.
+    static constexpr std::chrono::milliseconds kVendorInterfaceGrace { 1500 };
 
-    explicit HotPlugWatcher(std::shared_ptr<TabletLink> link);
+    explicit HotPlugWatcher(
+        std::shared_ptr<TabletLink> link, std::chrono::milliseconds vendorInterfaceGrace = kVendorInterfaceGrace);
     ~HotPlugWatcher();
     HotPlugWatcher(const HotPlugWatcher&) = delete;
     HotPlugWatcher& operator=(const HotPlugWatcher&) = delete;
@@ -32,6 +37,7 @@ public:
 private:
     std::shared_ptr<TabletLink> link_;
     std::shared_ptr<HotPlugMonitor> monitor_;
+    std::chrono::milliseconds vendorInterfaceGrace_;
     LinkThread thread_;
 };
 
@@ -42,6 +48,12 @@ int ConnectionCodeFor(const HotPlugNotice& notice);
 // The same for a pen tablet of another vendor: 1 when its pen interface arrives
 // while no tablet is open, 0 when the open pen tablet's interface goes, -1 nothing.
 int PenConnectionCodeFor(TabletLink& link, const HotPlugNotice& notice);
+
+// Whether an arriving interface of the tester's own vendor, other than the
+// vendor interface, is held back for the vendor interface that announces its
+// product (only while no tablet is open). When none arrives within the grace,
+// the watcher offers it as a pen tablet if its descriptor declares a pen.
+bool AwaitsVendorInterface(TabletLink& link, const HotPlugNotice& notice);
 
 // What the watcher tells the listeners: the vendor tablet's code, else the pen
 // tablet's. While a pen tablet of another vendor is open, a vendor tablet that

@@ -4,6 +4,7 @@
 // tablet, the in-memory fake used by tests) implement it; the link never sees
 // which one it talks to.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -118,7 +119,10 @@ public:
     virtual ~HotPlugMonitor() = default;
 
     // Blocks until a notice arrives or Wake is called; nullopt after Wake.
-    virtual std::optional<HotPlugNotice> WaitNotice() = 0;
+    std::optional<HotPlugNotice> WaitNotice() { return WaitNoticeFor(std::nullopt); }
+
+    // The same, giving up with nullopt once `timeout` (when set) has passed.
+    virtual std::optional<HotPlugNotice> WaitNoticeFor(std::optional<std::chrono::milliseconds> timeout) = 0;
 
     // Ends the current (or the next) WaitNotice with nullopt. Any thread.
     virtual void Wake() = 0;

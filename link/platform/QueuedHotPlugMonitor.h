@@ -23,10 +23,14 @@ public:
         changed_.notify_all();
     }
 
-    std::optional<HotPlugNotice> WaitNotice() override
+    std::optional<HotPlugNotice> WaitNoticeFor(std::optional<std::chrono::milliseconds> timeout) override
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return woken_ || !notices_.empty(); });
+        const auto ready = [&] { return woken_ || !notices_.empty(); };
+        if (!timeout)
+            changed_.wait(lock, ready);
+        else if (!changed_.wait_for(lock, *timeout, ready))
+            return std::nullopt;
         if (woken_) {
             woken_ = false;
             return std::nullopt;
@@ -87,7 +91,10 @@ private:
             : monitor_(std::move(monitor))
         {
         }
-        std::optional<HotPlugNotice> WaitNotice() override { return monitor_->WaitNotice(); }
+        std::optional<HotPlugNotice> WaitNoticeFor(std::optional<std::chrono::milliseconds> timeout) override
+        {
+            return monitor_->WaitNoticeFor(timeout);
+        }
         void Wake() override { monitor_->Wake(); }
         std::shared_ptr<QueuedHotPlugMonitor> monitor_;
     };

@@ -2,6 +2,7 @@
 // descriptor when the vendor interface is absent, read with the descriptor
 // decoder, followed when plugged in and out.
 #include "EventRecorder.h"
+#include "FakeHidPlatform.h"
 #include "HotPlugWatcher.h"
 #include "SimDescriptors.h"
 #include "SimHidPlatform.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace tavik {
 namespace {
@@ -189,6 +192,54 @@ TEST(PenTabletSession, PluggingIsOfferedToTheConnectionListeners)
     EXPECT_EQ(EventRecorder::Instance().Connections(), (std::vector<std::int32_t> { 0, 1 }));
     EXPECT_EQ(session.Start(), 0);
     watcher.Shutdown();
+}
+
+TEST(PenTabletSession, AnOwnVendorPenInterfaceWaitsForItsVendorInterfaceThenStandsAlone)
+{
+    using namespace std::chrono_literals;
+    // A product of the tester's own vendor: a standard pen at interface 0, keys
+    // that declare no pen at 1, and maybe a vendor interface at 2.
+    const std::string pen = "fake/hid#vid_6c1e&pid_0300&mi_00#1";
+    const std::string keys = "fake/hid#vid_6c1e&pid_0300&mi_01#1";
+    const std::string vendor = "fake/hid#vid_6c1e&pid_0300&mi_02#1";
+    constexpr auto A = HotPlugChange::Arrival;
+    constexpr auto R = HotPlugChange::Removal;
+    struct Case {
+        const char* what;
+        std::vector<HotPlugNotice> notices;
+        std::vector<std::int32_t> connections;
+    } const cases[] = {
+        { "no vendor interface comes", { { A, true, pen } }, { 1 } },
+        { "its vendor interface announces it, once", { { A, true, pen }, { A, true, vendor } }, { 1 } },
+        { "unplugged within the grace", { { A, true, pen }, { R, true, pen } }, {} },
+        { "no pen declared", { { A, true, keys } }, {} },
+    };
+    for (const Case& c : cases) {
+        EventRecorder::Instance().Reset();
+        auto platform = std::make_shared<FakeHidPlatform>();
+        platform->AddInterface("HID\\VID_6C1E&PID_0300&MI_00", pen)->reportDescriptor = SimStandardPenDescriptor();
+        platform->AddInterface("HID\\VID_6C1E&PID_0300&MI_01", keys)->reportDescriptor
+            = std::vector<std::uint8_t> { 0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0xC0 };
+        auto link = TabletLink::Create(platform);
+        link->RegisterConnectionListener(&test::RecordConnection);
+        HotPlugWatcher watcher(link, 50ms);
+        ASSERT_TRUE(watcher.Start());
+        for (const HotPlugNotice& notice : c.notices)
+            platform->RaiseNotice(notice);
+        if (!c.connections.empty()) {
+            ASSERT_TRUE(EventRecorder::Instance().WaitForConnections(c.connections.size())) << c.what;
+        }
+        std::this_thread::sleep_for(300ms); // well past the grace: nothing more comes
+        EXPECT_EQ(EventRecorder::Instance().Connections(), c.connections) << c.what;
+        watcher.Shutdown();
+
+        if (!c.connections.empty()) {
+            TabletSession session(link);
+            EXPECT_EQ(session.Start(), 0) << c.what;
+            EXPECT_EQ(link->TabletDevicePath(), pen) << c.what;
+            session.Stop();
+        }
+    }
 }
 
 } // namespace

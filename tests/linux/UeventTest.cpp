@@ -106,6 +106,14 @@ TEST(UeventMonitor, DeliversHidrawNoticesFromTheSocketAndWakesOnRequest)
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->change, HotPlugChange::Removal);
 
+    // A timed wait ends at its deadline, also when only other devices' events came.
+    send(test::Uevent("add", "/devices/virtual/input/input10", "input"));
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(monitor.WaitNoticeFor(std::chrono::milliseconds(30)));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(30));
+    send(test::Uevent("add", kTabletVendor, "hidraw"));
+    EXPECT_TRUE(monitor.WaitNoticeFor(std::chrono::seconds(5)));
+
     // Wake ends a wait in progress, and one that comes later.
     auto waiting = std::async(std::launch::async, [&] { return monitor.WaitNotice(); });
     monitor.Wake();

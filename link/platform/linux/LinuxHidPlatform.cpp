@@ -71,9 +71,9 @@ public:
         , arrivals_(std::move(arrivals))
     {
     }
-    std::optional<HotPlugNotice> WaitNotice() override
+    std::optional<HotPlugNotice> WaitNoticeFor(std::optional<std::chrono::milliseconds> timeout) override
     {
-        auto notice = monitor_->WaitNotice();
+        auto notice = monitor_->WaitNoticeFor(timeout);
         if (notice && notice->change == HotPlugChange::Arrival)
             if (const auto node = HidrawNodeOfPath(notice->path))
                 arrivals_->Record(*node);

@@ -7,8 +7,10 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -61,16 +63,27 @@ UeventMonitor::UeventMonitor(UniqueFd socket, bool checkSender)
     socketDead_ = !socket_.Valid();
 }
 
-std::optional<HotPlugNotice> UeventMonitor::WaitNotice()
+std::optional<HotPlugNotice> UeventMonitor::WaitNoticeFor(std::optional<std::chrono::milliseconds> timeout)
 {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = timeout ? std::optional(Clock::now() + *timeout) : std::nullopt;
     std::array<char, 8192> buffer;
     for (;;) {
+        int waitMs = -1;
+        if (deadline) {
+            // Rounded up, so a wait never ends just short of the deadline and spins.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            waitMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        }
         pollfd fds[2] = { { wake_.Get(), POLLIN, 0 }, { socketDead_ ? -1 : socket_.Get(), POLLIN, 0 } };
-        if (::poll(fds, 2, -1) < 0) {
+        const int ready = ::poll(fds, 2, waitMs);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return std::nullopt;
         }
+        if (ready == 0)
+            return std::nullopt; // timed out
         if (fds[0].revents & POLLIN) {
             std::uint64_t count = 0;
             [[maybe_unused]] const auto n = ::read(wake_.Get(), &count, sizeof count);

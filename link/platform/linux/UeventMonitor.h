@@ -18,7 +18,7 @@ public:
     // not sent by a root process are dropped.
     UeventMonitor(UniqueFd socket, bool checkSender);
 
-    std::optional<HotPlugNotice> WaitNotice() override;
+    std::optional<HotPlugNotice> WaitNoticeFor(std::optional<std::chrono::milliseconds> timeout) override;
     void Wake() override;
 
 private:
