@@ -4,6 +4,7 @@
 #include "DialogUnits.h"
 #include "LanguageSearch.h"
 #include "Messages.h"
+#include "OwnedWindowReshow.h"
 #include "PenDetailsText.h"
 #include "QcPanel.h"
 #include "SupportHelpers.h"
@@ -45,6 +46,7 @@ CTavikDlg::CTavikDlg(Options options, QWidget* parent)
     , router_(options_.clock ? options_.clock : SystemMillisecondClock())
 {
     setObjectName(QStringLiteral("102"));
+    ownedReshow_ = new OwnedWindowReshow(*this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowCloseButtonHint);
     EnsureEmbeddedResources();
@@ -348,25 +350,16 @@ void CTavikDlg::contextMenuEvent(QContextMenuEvent* e)
     e->accept();
 }
 
+bool CTavikDlg::OwnedWindowsSettled() const
+{
+    return ownedReshow_->Done();
+}
+
 void CTavikDlg::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (ownedWindowsReshown_)
-        return;
-    ownedWindowsReshown_ = true;
-    // The tool bar and the keypad tool are shown while the window initialises,
-    // before this window is mapped. The window manager took them as windows
-    // whose owner it did not know, and would stack this window above them (in
-    // full screen too). Shown again once this window's map request is out, they
-    // are managed as its own windows and kept above it.
-    QTimer::singleShot(0, this, [this] {
-        for (QWidget* owned : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (owned->isWindow() && owned->isVisible()) {
-                owned->hide();
-                owned->show();
-            }
-        }
-    });
+    // Once this window's map request is out.
+    QTimer::singleShot(0, ownedReshow_, &OwnedWindowReshow::Start);
 }
 
 void CTavikDlg::resizeEvent(QResizeEvent* e)

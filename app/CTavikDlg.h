@@ -33,6 +33,7 @@
 
 namespace tavik {
 
+class OwnedWindowReshow;
 class QcPanel;
 
 class CTavikDlg : public QDialog, private RouteSink {
@@ -77,6 +78,9 @@ public:
     int Run();
 
     MainPanels& Panels() { return panels_; }
+    // Whether the tool bar and keypad tool have been shown again as this
+    // window's own, after its first show (OwnedWindowReshow).
+    bool OwnedWindowsSettled() const;
     IMainLayout* Layout() { return layout_.get(); }
     LanguageFile& Language() { return language_; }
     UserDialogs& Dialogs() { return *dialogs_; }
@@ -154,7 +158,7 @@ private:
     TabletInfo currentDevice_;
     std::atomic<int> closing_ { 0 };
     bool shutDown_ = false;
-    bool ownedWindowsReshown_ = false;
+    OwnedWindowReshow* ownedReshow_ = nullptr; // owned by this window
     QIcon icon_;
     QMenu* aboutMenu_ = nullptr; // the window's context menu: the about item
     QTimer* penDetailsTimer_ = nullptr; // refreshes the pen tablet's tilt and eraser line

@@ -71,17 +71,21 @@ TEST(SqliteRecords, OpeningWhileAnotherStationWritesWaitsForIt)
     const std::string path = dir / "qc.sqlite";
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    // Its commit waits for the opener's brief read lock, as a station's does.
+    sqlite3_busy_timeout(writer, 10000);
     ASSERT_EQ(sqlite3_exec(
                   writer, "CREATE TABLE t (x); BEGIN IMMEDIATE; INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr),
         SQLITE_OK);
-    std::thread release([writer] {
+    int committed = SQLITE_ERROR;
+    std::thread release([writer, &committed] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+        committed = sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
     });
     std::string error;
     const bool opened = RecordStore::Open(path, error) != nullptr;
     release.join();
     sqlite3_close(writer);
+    EXPECT_EQ(committed, SQLITE_OK);
     EXPECT_TRUE(opened) << error;
 }
 

@@ -136,6 +136,8 @@ protected:
         CTavikDlg& window = Open();
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, kWaitMs));
+        // The tool bar is shown again as the window's own once the window manager has the window.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.OwnedWindowsSettled(); }, kWaitMs));
         return window;
     }
 
@@ -196,6 +198,7 @@ TEST_F(X11MainWindow, KeypadToolTakesInputWhileTheMainWindowRuns)
             ~EndRun() { window.close(); }
         } endRun { window };
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.OwnedWindowsSettled(); }, kWaitMs));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, kWaitMs));
         Display* display = XOpenDisplay(DisplayName().c_str());
         ASSERT_NE(display, nullptr);
