@@ -94,7 +94,6 @@ void OwnedWindowReshow::ShowWindows()
     }
     windows_.clear();
     phase_ = Phase::Done;
-    emit finished();
 }
 
 } // namespace tavik

@@ -21,7 +21,6 @@ class QWidget;
 namespace tavik {
 
 class OwnedWindowReshow : public QObject {
-    Q_OBJECT
 public:
     // How long each wait for the window manager lasts at most: without one
     // (a bare X server) nothing answers and the windows are shown again anyway.
@@ -33,9 +32,6 @@ public:
     // Starts with the owner's visible owned windows; harmless when repeated.
     void Start();
     bool Done() const { return phase_ == Phase::Done; }
-
-signals:
-    void finished();
 
 private:
     enum class Phase { Idle, WaitManaged, WaitWithdrawn, Done };

@@ -29,6 +29,16 @@ std::optional<std::chrono::milliseconds> TimeLeft(const std::optional<WaitingPen
     return std::max(left, std::chrono::milliseconds::zero());
 }
 
+// Whether an arriving interface of the tester's own vendor, other than the
+// vendor interface, is held back for the vendor interface that announces its
+// product (only while no tablet is open). When none arrives within the grace,
+// the watcher offers it as a pen tablet if its descriptor declares a pen.
+bool AwaitsVendorInterface(TabletLink& link, const HotPlugNotice& notice)
+{
+    return notice.hidInterface && notice.change == HotPlugChange::Arrival && !link.IsTabletOpen()
+        && HasTabletVendorId(notice.path) && !MatchesTabletArrivalPath(notice.path);
+}
+
 } // namespace
 
 int ConnectionCodeFor(const HotPlugNotice& notice)
@@ -51,12 +61,6 @@ int PenConnectionCodeFor(TabletLink& link, const HotPlugNotice& notice)
     if (link.IsTabletOpen() || HasTabletVendorId(notice.path))
         return -1;
     return PenInterfaceAt(link.Platform(), notice.path) ? 1 : -1;
-}
-
-bool AwaitsVendorInterface(TabletLink& link, const HotPlugNotice& notice)
-{
-    return notice.hidInterface && notice.change == HotPlugChange::Arrival && !link.IsTabletOpen()
-        && HasTabletVendorId(notice.path) && !MatchesTabletArrivalPath(notice.path);
 }
 
 int NoticeConnectionCode(TabletLink& link, const HotPlugNotice& notice)

@@ -49,12 +49,6 @@ int ConnectionCodeFor(const HotPlugNotice& notice);
 // while no tablet is open, 0 when the open pen tablet's interface goes, -1 nothing.
 int PenConnectionCodeFor(TabletLink& link, const HotPlugNotice& notice);
 
-// Whether an arriving interface of the tester's own vendor, other than the
-// vendor interface, is held back for the vendor interface that announces its
-// product (only while no tablet is open). When none arrives within the grace,
-// the watcher offers it as a pen tablet if its descriptor declares a pen.
-bool AwaitsVendorInterface(TabletLink& link, const HotPlugNotice& notice);
-
 // What the watcher tells the listeners: the vendor tablet's code, else the pen
 // tablet's. While a pen tablet of another vendor is open, a vendor tablet that
 // goes is another device and leaves the session alone.
