@@ -1,9 +1,9 @@
-#include "CLockDlg.h"
+#include "app/CLockDlg.h"
 
-#include "DialogUnits.h"
-#include "LanguageFile.h"
-#include "Messages.h"
-#include "SupportHelpers.h"
+#include "ui/DialogUnits.h"
+#include "ui/LanguageFile.h"
+#include "ui/Messages.h"
+#include "ui/SupportHelpers.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 // The floating "Tool Bar": push buttons that post commands to the main window.
 
-#include "IToolBar.h"
+#include "ui/IToolBar.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "CMainMenuDlg.h"
+#include "app/CMainMenuDlg.h"
 
-#include "LanguageFile.h"
-#include "Messages.h"
-#include "SupportHelpers.h"
+#include "ui/LanguageFile.h"
+#include "ui/Messages.h"
+#include "ui/SupportHelpers.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

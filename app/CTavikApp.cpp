@@ -1,12 +1,12 @@
-#include "CTavikApp.h"
+#include "app/CTavikApp.h"
 
-#include "CTavikDlg.h"
-#include "HidBackend.h"
-#include "Messages.h"
-#include "ProfileFile.h"
-#include "QcPanel.h"
-#include "QtScreenMetrics.h"
-#include "WindowSnapshot.h"
+#include "app/CTavikDlg.h"
+#include "app/HidBackend.h"
+#include "app/QtScreenMetrics.h"
+#include "app/WindowSnapshot.h"
+#include "qc/ProfileFile.h"
+#include "qcui/QcPanel.h"
+#include "ui/Messages.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -3,7 +3,7 @@
 // main window, runs it modally and ends when it closes. With --snapshot it
 // renders the window to a PNG after a delay and closes it.
 
-#include "StartOptions.h"
+#include "app/StartOptions.h"
 
 namespace tavik {
 

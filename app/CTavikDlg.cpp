@@ -1,13 +1,13 @@
-#include "CTavikDlg.h"
-#include "ThreadHandOff.h"
+#include "app/CTavikDlg.h"
+#include "ui/ThreadHandOff.h"
 
-#include "DialogUnits.h"
-#include "LanguageSearch.h"
-#include "Messages.h"
-#include "OwnedWindowReshow.h"
-#include "PenDetailsText.h"
-#include "QcPanel.h"
-#include "SupportHelpers.h"
+#include "app/OwnedWindowReshow.h"
+#include "qcui/QcPanel.h"
+#include "ui/DialogUnits.h"
+#include "ui/LanguageSearch.h"
+#include "ui/Messages.h"
+#include "ui/SupportHelpers.h"
+#include "views/PenDetailsText.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -8,19 +8,19 @@
 // through its seam interface (IWorkView, IKeyPanel, IToolBar, ...). Every panel
 // exists once OnInitDialog has run; only the data window is made on first use.
 
-#include "EventRouter.h"
-#include "IMainLayout.h"
-#include "LanguageFile.h"
-#include "MainPanels.h"
-#include "MillisecondClock.h"
-#include "QcPanelDialogs.h"
-#include "QcStationOptions.h"
-#include "QcUnitFeed.h"
-#include "UserDialogs.h"
+#include "app/EventRouter.h"
+#include "app/MainPanels.h"
+#include "qcui/QcPanelDialogs.h"
+#include "qcui/QcStationOptions.h"
+#include "qcui/QcUnitFeed.h"
+#include "ui/IMainLayout.h"
+#include "ui/LanguageFile.h"
+#include "ui/MillisecondClock.h"
+#include "ui/UserDialogs.h"
 
-#include "link/ListenerRegistry.h"
-#include "link/TabletIdentity.h"
-#include "link/TabletSession.h"
+#include "link/core/ListenerRegistry.h"
+#include "link/session/TabletSession.h"
+#include "link/vendor/TabletIdentity.h"
 
 #include <QDialog>
 #include <QIcon>

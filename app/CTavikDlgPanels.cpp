@@ -3,23 +3,23 @@
 // the panel that uses it while it is constructed (Menu, WorkView, StatePanel,
 // ToolBar); the layout then places and shows them.
 
-#include "CTavikDlg.h"
+#include "app/CTavikDlg.h"
 
-#include "link/RecordingHeader.h"
+#include "link/recording/RecordingHeader.h"
 
-#include "CAdvFunctionDlg.h"
-#include "CKeyBoardDlg.h"
-#include "CKeyPanelDlg.h"
-#include "CLockDlg.h"
-#include "CMainMenuDlg.h"
-#include "CMainWorkViewDlg.h"
-#include "CRealTimeOutputDlg.h"
-#include "CReportTimingDlg.h"
-#include "CRetractButtonDlg.h"
-#include "CSliderParamDlg.h"
-#include "MainLayout.h"
-#include "Messages.h"
-#include "QcPanel.h"
+#include "app/CLockDlg.h"
+#include "app/CMainMenuDlg.h"
+#include "app/MainLayout.h"
+#include "qcui/QcPanel.h"
+#include "tools/CAdvFunctionDlg.h"
+#include "tools/CKeyBoardDlg.h"
+#include "tools/CRealTimeOutputDlg.h"
+#include "tools/CReportTimingDlg.h"
+#include "tools/CRetractButtonDlg.h"
+#include "tools/CSliderParamDlg.h"
+#include "ui/Messages.h"
+#include "views/CKeyPanelDlg.h"
+#include "views/CMainWorkViewDlg.h"
 
 namespace tavik {
 

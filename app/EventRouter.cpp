@@ -1,4 +1,4 @@
-#include "EventRouter.h"
+#include "app/EventRouter.h"
 
 namespace tavik {
 

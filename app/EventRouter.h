@@ -4,10 +4,10 @@
 // tool bar is click-active), the barrel button's clear command, the report rate;
 // key events to the key panel (showing it if hidden); wheel steps to the key panel.
 
-#include "MainPanels.h"
-#include "MillisecondClock.h"
+#include "app/MainPanels.h"
+#include "ui/MillisecondClock.h"
 
-#include "link/TabletEvent.h"
+#include "link/core/TabletEvent.h"
 
 #include <cstdint>
 

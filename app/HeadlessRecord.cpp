@@ -1,11 +1,12 @@
-#include "HeadlessRecord.h"
+#include "app/HeadlessRecord.h"
 
-#include "HidRecordingWriter.h"
-#include "PenInterface.h"
-#include "RecordingHeader.h"
-#include "RecordingInterface.h"
-#include "TabletMatching.h"
-#include "TabletSession.h"
+#include "link/pen/PenInterface.h"
+#include "link/recording/HidRecordingWriter.h"
+#include "link/recording/RecordingHeader.h"
+#include "link/recording/RecordingInterface.h"
+#include "link/session/TabletDiscovery.h"
+#include "link/session/TabletSession.h"
+#include "link/vendor/TabletMatching.h"
 
 #include <poll.h>
 #include <signal.h>

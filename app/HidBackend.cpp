@@ -1,11 +1,11 @@
-#include "HidBackend.h"
+#include "app/HidBackend.h"
 
-#include "HidRecording.h"
 #include "link/platform/NoTabletPlatform.h"
 #include "link/platform/replay/ReplayHidPlatform.h"
 #include "link/platform/sim/SimHidPlatform.h"
 #include "link/platform/sim/SimPenTablet.h"
 #include "link/platform/sim/SimScript.h"
+#include "link/recording/HidRecording.h"
 
 #ifdef TAVIK_LINUX_BACKEND
 #include "link/platform/linux/LinuxHidPlatform.h"

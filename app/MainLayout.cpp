@@ -1,7 +1,7 @@
-#include "MainLayout.h"
+#include "app/MainLayout.h"
 
-#include "MainPanels.h"
-#include "Messages.h"
+#include "app/MainPanels.h"
+#include "ui/Messages.h"
 
 #include <QGuiApplication>
 #include <QScreen>

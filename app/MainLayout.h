@@ -2,7 +2,7 @@
 // Where the main window's panels go: the initial docking, relayout on resize,
 // panel toggles, full screen, and the edge buttons inside the work view.
 
-#include "IMainLayout.h"
+#include "ui/IMainLayout.h"
 
 #include <QRect>
 

@@ -4,11 +4,11 @@
 // set once the panels are made (the data window on its first use). They are constructed in one place,
 // CTavikDlg::CreatePanels (CTavikDlgPanels.cpp), in the order of the initial layout.
 
-#include "IAdvFunction.h"
-#include "IEdgeButton.h"
-#include "IKeyPanel.h"
-#include "IToolBar.h"
-#include "IWorkView.h"
+#include "ui/IAdvFunction.h"
+#include "ui/IEdgeButton.h"
+#include "ui/IKeyPanel.h"
+#include "ui/IToolBar.h"
+#include "ui/IWorkView.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "OwnedWindowReshow.h"
+#include "app/OwnedWindowReshow.h"
 
-#include "WindowManagerState.h"
+#include "app/WindowManagerState.h"
 
 #include <QWidget>
 #include <QWindow>

@@ -1,4 +1,4 @@
-#include "QtScreenMetrics.h"
+#include "app/QtScreenMetrics.h"
 
 #include <QGuiApplication>
 #include <QScreen>

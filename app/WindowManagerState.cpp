@@ -1,4 +1,4 @@
-#include "WindowManagerState.h"
+#include "app/WindowManagerState.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -1,9 +1,9 @@
 // tavik: the pen tablet tester's executable.
 
-#include "CTavikApp.h"
-#include "HeadlessRecord.h"
-#include "HidBackend.h"
-#include "StartOptions.h"
+#include "app/CTavikApp.h"
+#include "app/HeadlessRecord.h"
+#include "app/HidBackend.h"
+#include "app/StartOptions.h"
 
 #include <QApplication>
 

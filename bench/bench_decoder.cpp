@@ -1,7 +1,7 @@
 // Decoder and queue throughput: how many reports per second one core sustains.
-#include "DescriptorDecoder.h"
-#include "ReportDecoder.h"
 #include "link/hid/ReportDescriptor.h"
+#include "link/pen/DescriptorDecoder.h"
+#include "link/vendor/ReportDecoder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Rows per second the real-time data window absorbs, with the list held at its
 // 2001-row cap and scrolled to every new row, and the list's memory at the cap.
-#include "CRealTimeOutputDlg.h"
-#include "Messages.h"
-#include "UserDialogs.h"
+#include "tools/CRealTimeOutputDlg.h"
+#include "ui/Messages.h"
+#include "ui/UserDialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The work view under a fast tablet: the dispatcher-side cost of OnPenEvent per
 // event in each drawing mode, and, with reports fed from a second thread at a
 // fixed rate, the repaints per second and the GUI thread's CPU share.
-#include "CMainWorkViewDlg.h"
+#include "views/CMainWorkViewDlg.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

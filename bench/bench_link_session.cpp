@@ -1,7 +1,7 @@
 // The running link against the simulated tablet: latency from the platform read
 // to the listener call, idle wake-ups with a silent tablet, and stop time.
-#include "SimHidPlatform.h"
-#include "TabletSession.h"
+#include "link/platform/sim/SimHidPlatform.h"
+#include "link/session/TabletSession.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "DecodeExit.h"
+#include "decode/DecodeExit.h"
 
 #include <cerrno>
 #include <cstdio>

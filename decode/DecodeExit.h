@@ -1,7 +1,7 @@
 #pragma once
 // How a tavik-decode run ends: the exit status and the message that says why.
 
-#include "LineReader.h"
+#include "decode/LineReader.h"
 
 namespace tavik {
 

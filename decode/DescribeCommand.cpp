@@ -1,9 +1,9 @@
-#include "DescribeCommand.h"
+#include "decode/DescribeCommand.h"
 
-#include "DecodeExit.h"
-#include "DescriptorFile.h"
-#include "ReportLineParser.h"
-#include "link/DescriptorDecoder.h"
+#include "decode/DecodeExit.h"
+#include "decode/DescriptorFile.h"
+#include "decode/ReportLineParser.h"
+#include "link/pen/DescriptorDecoder.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // a file cannot be read, 2 when it holds no well-formed descriptor or a line
 // is not hex.
 
-#include "LineReader.h"
+#include "decode/LineReader.h"
 
 namespace tavik {
 

@@ -1,6 +1,6 @@
-#include "DescriptorFile.h"
+#include "decode/DescriptorFile.h"
 
-#include "link/HexDigit.h"
+#include "link/text/HexDigit.h"
 
 #include <cctype>
 #include <cinttypes>

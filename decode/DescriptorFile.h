@@ -2,8 +2,8 @@
 // Reading a report descriptor from a file's contents, and printing its role
 // fields as JSON lines, for `tavik-decode --describe`.
 
-#include "link/DescriptorDecoder.h"
 #include "link/hid/DigitizerMap.h"
+#include "link/pen/DescriptorDecoder.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "LineReader.h"
+#include "decode/LineReader.h"
 
 #include <algorithm>
 #include <cerrno>

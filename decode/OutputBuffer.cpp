@@ -1,4 +1,4 @@
-#include "OutputBuffer.h"
+#include "decode/OutputBuffer.h"
 
 #include <cerrno>
 

@@ -1,13 +1,13 @@
-#include "RecordingDecode.h"
+#include "decode/RecordingDecode.h"
 
-#include "DecodeExit.h"
-#include "DescriptorFile.h"
-#include "HidRecording.h"
-#include "RecordingInterface.h"
-#include "ReportDecoder.h"
-#include "ReportTimingStats.h"
-#include "link/DescriptorDecoder.h"
+#include "decode/DecodeExit.h"
+#include "decode/DescriptorFile.h"
+#include "link/core/ReportTimingStats.h"
 #include "link/hid/ReportDescriptor.h"
+#include "link/pen/DescriptorDecoder.h"
+#include "link/recording/HidRecording.h"
+#include "link/recording/RecordingInterface.h"
+#include "link/vendor/ReportDecoder.h"
 
 #include <cstdio>
 #include <map>

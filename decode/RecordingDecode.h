@@ -1,7 +1,7 @@
 #pragma once
 // tavik-decode's handling of recordings in the Linux HID recording format.
 
-#include "LineReader.h"
+#include "decode/LineReader.h"
 
 #include <string>
 

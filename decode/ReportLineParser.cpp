@@ -1,6 +1,6 @@
-#include "ReportLineParser.h"
+#include "decode/ReportLineParser.h"
 
-#include "link/HexDigit.h"
+#include "link/text/HexDigit.h"
 
 #include <array>
 

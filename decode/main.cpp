@@ -1,12 +1,12 @@
 // tavik-decode: decodes saved tablet reports offline, one JSON object per event.
 
-#include "DescribeCommand.h"
-#include "HidRecording.h"
-#include "LineReader.h"
-#include "OutputBuffer.h"
-#include "RecordingDecode.h"
-#include "ReportDecoder.h"
-#include "ReportLineParser.h"
+#include "decode/DescribeCommand.h"
+#include "decode/LineReader.h"
+#include "decode/OutputBuffer.h"
+#include "decode/RecordingDecode.h"
+#include "decode/ReportLineParser.h"
+#include "link/recording/HidRecording.h"
+#include "link/vendor/ReportDecoder.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "Checklist.h"
+#include "qc/Checklist.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // The checklist a unit is judged by: one result per item, live while the unit is worked,
 // final once the unit is finished.
 
-#include "QcItem.h"
-#include "QcProfile.h"
-#include "UnitObserver.h"
+#include "qc/QcItem.h"
+#include "qc/QcProfile.h"
+#include "qc/UnitObserver.h"
 
 #include <optional>
 #include <vector>

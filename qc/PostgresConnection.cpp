@@ -1,4 +1,4 @@
-#include "SqlConnection.h"
+#include "qc/SqlConnection.h"
 
 #include <libpq-fe.h>
 

@@ -1,4 +1,4 @@
-#include "ProfileFile.h"
+#include "qc/ProfileFile.h"
 
 #include <nlohmann/json.hpp>
 

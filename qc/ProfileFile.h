@@ -1,7 +1,7 @@
 #pragma once
 // A profile as a small JSON document an engineer can read and edit.
 
-#include "QcProfile.h"
+#include "qc/QcProfile.h"
 
 #include <string>
 

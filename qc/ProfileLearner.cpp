@@ -1,4 +1,4 @@
-#include "ProfileLearner.h"
+#include "qc/ProfileLearner.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Builds a profile from a known-good unit: what it is, and everything it showed.
 
-#include "QcProfile.h"
-#include "UnitObserver.h"
+#include "qc/QcProfile.h"
+#include "qc/UnitObserver.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "QcItem.h"
+#include "qc/QcItem.h"
 
 namespace tavik {
 

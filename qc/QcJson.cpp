@@ -1,4 +1,4 @@
-#include "QcJson.h"
+#include "qc/QcJson.h"
 
 namespace tavik {
 

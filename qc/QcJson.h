@@ -1,7 +1,7 @@
 #pragma once
 // The JSON shapes the records queue and tavik-qc's output share.
 
-#include "QcItem.h"
+#include "qc/QcItem.h"
 
 #include <nlohmann/json.hpp>
 

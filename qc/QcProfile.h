@@ -1,7 +1,7 @@
 #pragma once
 // What a good unit of one model shows, and how strictly a unit is held to it.
 
-#include "UnitIdentity.h"
+#include "qc/UnitIdentity.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "RecordKeeper.h"
+#include "qc/RecordKeeper.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -2,7 +2,7 @@
 // Saves verdicts to the records database and never loses one: a verdict that cannot be
 // written waits in a local queue file and is written first the next time the database answers.
 
-#include "RecordStore.h"
+#include "qc/RecordStore.h"
 
 #include <cstddef>
 #include <memory>

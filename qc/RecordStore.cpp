@@ -1,4 +1,4 @@
-#include "RecordStore.h"
+#include "qc/RecordStore.h"
 
 #include <map>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Unit records in a SQL database (SQLite file or PostgreSQL server) with a versioned schema.
 
-#include "SqlConnection.h"
-#include "UnitRecord.h"
+#include "qc/SqlConnection.h"
+#include "qc/UnitRecord.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "RecordSummary.h"
+#include "qc/RecordSummary.h"
 
 #include <algorithm>
 #include <map>

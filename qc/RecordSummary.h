@@ -1,7 +1,7 @@
 #pragma once
 // What a line's records add up to: units tested, how many passed, which items fail most.
 
-#include "UnitRecord.h"
+#include "qc/UnitRecord.h"
 
 #include <string>
 #include <utility>

@@ -1,10 +1,10 @@
-#include "RecordedUnit.h"
+#include "qc/RecordedUnit.h"
 
-#include "link/HidRecording.h"
-#include "link/IdentityFields.h"
-#include "link/RecordingHeader.h"
-#include "link/RecordingInterface.h"
-#include "link/ReportDecoder.h"
+#include "link/recording/HidRecording.h"
+#include "link/recording/RecordingHeader.h"
+#include "link/recording/RecordingInterface.h"
+#include "link/vendor/IdentityFields.h"
+#include "link/vendor/ReportDecoder.h"
 
 #include <algorithm>
 #include <array>

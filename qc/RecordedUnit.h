@@ -2,8 +2,8 @@
 // A unit as a recording shows it: its identity and its decoded events with their times,
 // read from the tablet's vendor interface in a Linux HID recording.
 
-#include "UnitIdentity.h"
-#include "link/TabletEvent.h"
+#include "link/core/TabletEvent.h"
+#include "qc/UnitIdentity.h"
 
 #include <cstdint>
 #include <istream>

@@ -1,4 +1,4 @@
-#include "UnitIdentity.h"
+#include "qc/UnitIdentity.h"
 
 #include <cctype>
 

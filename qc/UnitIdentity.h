@@ -1,7 +1,7 @@
 #pragma once
 // What a unit says about itself, as the checklist compares it with a profile.
 
-#include "link/TabletIdentity.h"
+#include "link/vendor/TabletIdentity.h"
 
 #include <cstdint>
 #include <string>

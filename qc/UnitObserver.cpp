@@ -1,4 +1,4 @@
-#include "UnitObserver.h"
+#include "qc/UnitObserver.h"
 
 #include <algorithm>
 

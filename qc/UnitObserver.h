@@ -1,7 +1,7 @@
 #pragma once
 // Collects, event by event, everything the checklist and the profile learner judge a unit by.
 
-#include "link/TabletEvent.h"
+#include "link/core/TabletEvent.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "UnitRecord.h"
+#include "qc/UnitRecord.h"
 
-#include "QcJson.h"
+#include "qc/QcJson.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 // The record kept of one tested unit: who, what, when, where, and every item's figures.
 
-#include "QcItem.h"
+#include "qc/QcItem.h"
 
 #include <cstdint>
 #include <string>

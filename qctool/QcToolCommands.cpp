@@ -1,14 +1,14 @@
-#include "QcToolCommands.h"
+#include "qctool/QcToolCommands.h"
 
-#include "Checklist.h"
-#include "ProfileFile.h"
-#include "ProfileLearner.h"
-#include "QcJson.h"
-#include "QcToolOptions.h"
-#include "RecordKeeper.h"
-#include "RecordSummary.h"
-#include "RecordedUnit.h"
-#include "SqlConnection.h"
+#include "qc/Checklist.h"
+#include "qc/ProfileFile.h"
+#include "qc/ProfileLearner.h"
+#include "qc/QcJson.h"
+#include "qc/RecordKeeper.h"
+#include "qc/RecordSummary.h"
+#include "qc/RecordedUnit.h"
+#include "qc/SqlConnection.h"
+#include "qctool/QcToolOptions.h"
 
 #include <unistd.h>
 

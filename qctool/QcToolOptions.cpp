@@ -1,4 +1,4 @@
-#include "QcToolOptions.h"
+#include "qctool/QcToolOptions.h"
 
 #include <algorithm>
 #include <map>

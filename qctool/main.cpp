@@ -1,6 +1,6 @@
 // tavik-qc: judges tablet units from recordings and keeps a record of each.
 
-#include "QcToolCommands.h"
+#include "qctool/QcToolCommands.h"
 
 #include <iostream>
 #include <string>

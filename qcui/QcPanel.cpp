@@ -1,8 +1,8 @@
-#include "QcPanel.h"
+#include "qcui/QcPanel.h"
 
-#include "ProfileFile.h"
-#include "SqlConnection.h"
-#include "ThreadHandOff.h"
+#include "qc/ProfileFile.h"
+#include "qc/SqlConnection.h"
+#include "ui/ThreadHandOff.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,13 +9,13 @@
 // unit. It reads the link's decoded events and their read stamps through the
 // feed, which the main window also tells of plug changes.
 
-#include "QcPanelDialogs.h"
-#include "QcStationOptions.h"
-#include "QcUnitFeed.h"
-#include "QcUnitRun.h"
-#include "RecordWriter.h"
+#include "qcui/QcPanelDialogs.h"
+#include "qcui/QcStationOptions.h"
+#include "qcui/QcUnitFeed.h"
+#include "qcui/QcUnitRun.h"
+#include "qcui/RecordWriter.h"
 
-#include "link/TabletLink.h"
+#include "link/session/TabletLink.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "QcPanelDialogs.h"
+#include "qcui/QcPanelDialogs.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

@@ -1,4 +1,4 @@
-#include "QcUnitFeed.h"
+#include "qcui/QcUnitFeed.h"
 
 #include <utility>
 

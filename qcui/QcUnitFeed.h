@@ -5,9 +5,9 @@
 // One ordered queue keeps a new unit's first events behind the plug-in that
 // starts it, whichever thread reported what.
 
-#include "UnitIdentity.h"
+#include "qc/UnitIdentity.h"
 
-#include "link/StampedEvent.h"
+#include "link/core/StampedEvent.h"
 
 #include <cstddef>
 #include <cstdint>

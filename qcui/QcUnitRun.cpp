@@ -1,4 +1,4 @@
-#include "QcUnitRun.h"
+#include "qcui/QcUnitRun.h"
 
 namespace tavik {
 

@@ -3,9 +3,9 @@
 // judged by (when there is a profile), a profile learner beside it for a golden
 // unit, and how the unit's test ended.
 
-#include "Checklist.h"
-#include "ProfileLearner.h"
-#include "UnitRecord.h"
+#include "qc/Checklist.h"
+#include "qc/ProfileLearner.h"
+#include "qc/UnitRecord.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "RecordWriter.h"
+#include "qcui/RecordWriter.h"
 
 namespace tavik {
 

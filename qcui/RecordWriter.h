@@ -3,7 +3,7 @@
 // were handed in, so a slow or unreachable database never holds up the window.
 // Each outcome is handed to a callback on that thread.
 
-#include "RecordKeeper.h"
+#include "qc/RecordKeeper.h"
 
 #include <condition_variable>
 #include <deque>

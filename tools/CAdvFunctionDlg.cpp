@@ -1,9 +1,9 @@
-#include "CAdvFunctionDlg.h"
+#include "tools/CAdvFunctionDlg.h"
 
-#include "DescriptorFormat.h"
-#include "DialogUnits.h"
-#include "HidHardwareIds.h"
-#include "link/TabletSession.h"
+#include "link/session/TabletSession.h"
+#include "tools/DescriptorFormat.h"
+#include "tools/HidHardwareIds.h"
+#include "ui/DialogUnits.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

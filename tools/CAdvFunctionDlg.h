@@ -3,9 +3,9 @@
 // by index and shows it as text and as raw bytes, beside the hardware ids of
 // every HID interface present.
 
-#include "IAdvFunction.h"
-#include "UserDialogs.h"
 #include "link/platform/HidPlatform.h"
+#include "ui/IAdvFunction.h"
+#include "ui/UserDialogs.h"
 
 #include <QDialog>
 #include <functional>

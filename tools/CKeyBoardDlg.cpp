@@ -1,10 +1,10 @@
-#include "CKeyBoardDlg.h"
-#include "ThreadHandOff.h"
+#include "tools/CKeyBoardDlg.h"
+#include "ui/ThreadHandOff.h"
 
-#include "DialogUnits.h"
-#include "KeypadLayout.h"
-#include "SupportHelpers.h"
-#include "link/KeypadReader.h"
+#include "link/keypad/KeypadReader.h"
+#include "tools/KeypadLayout.h"
+#include "ui/DialogUnits.h"
+#include "ui/SupportHelpers.h"
 
 #include <QCoreApplication>
 #include <QEvent>

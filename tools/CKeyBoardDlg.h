@@ -5,7 +5,7 @@
 // hot-plug of the keypad; the tool shows what the session posts to it and
 // shows or hides itself as the keypad comes and goes.
 
-#include "link/KeypadSession.h"
+#include "link/keypad/KeypadSession.h"
 #include "link/platform/HidPlatform.h"
 
 #include <QImage>

@@ -1,10 +1,10 @@
-#include "CRealTimeOutputDlg.h"
-#include "RawReportRowDelegate.h"
-#include "ThreadHandOff.h"
+#include "tools/CRealTimeOutputDlg.h"
+#include "tools/RawReportRowDelegate.h"
+#include "ui/ThreadHandOff.h"
 
-#include "Messages.h"
-#include "SupportHelpers.h"
-#include "UserDialogs.h"
+#include "ui/Messages.h"
+#include "ui/SupportHelpers.h"
+#include "ui/UserDialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

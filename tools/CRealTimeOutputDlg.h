@@ -7,14 +7,14 @@
 // batch into rows on a frame timer, one insert and one scroll per frame, until
 // a frame finds no reports.
 
-#include "CaptureFile.h"
-#include "RawReportListModel.h"
-#include "RawReportPoster.h"
-#include "RowText.h"
+#include "tools/CaptureFile.h"
+#include "tools/RawReportListModel.h"
+#include "tools/RawReportPoster.h"
+#include "tools/RowText.h"
 
-#include "link/HidRecordingWriter.h"
-#include "link/RawReportHook.h"
-#include "link/RecordingHeader.h"
+#include "link/core/RawReportHook.h"
+#include "link/recording/HidRecordingWriter.h"
+#include "link/recording/RecordingHeader.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

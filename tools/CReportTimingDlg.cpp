@@ -1,4 +1,4 @@
-#include "CReportTimingDlg.h"
+#include "tools/CReportTimingDlg.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -4,8 +4,8 @@
 // the pen is in range, and the queue's drops, refreshed live from the read
 // stamps of the decoded events. Reset starts the figures afresh.
 
-#include "link/ReportTimingStats.h"
-#include "link/TabletLink.h"
+#include "link/core/ReportTimingStats.h"
+#include "link/session/TabletLink.h"
 
 #include <QDialog>
 #include <QWidget>

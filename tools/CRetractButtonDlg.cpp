@@ -1,6 +1,6 @@
-#include "CRetractButtonDlg.h"
+#include "tools/CRetractButtonDlg.h"
 
-#include "Messages.h"
+#include "ui/Messages.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -2,7 +2,7 @@
 // An edge button: a thin slanted tab at an edge of the work view whose click asks
 // the main window to hide or show a docked panel (UM_EDGE_BUTTON with its edge code).
 
-#include "IEdgeButton.h"
+#include "ui/IEdgeButton.h"
 
 #include <QColor>
 #include <QPolygon>

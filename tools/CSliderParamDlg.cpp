@@ -1,7 +1,7 @@
-#include "CSliderParamDlg.h"
+#include "tools/CSliderParamDlg.h"
 
-#include "DialogUnits.h"
-#include "Messages.h"
+#include "ui/DialogUnits.h"
+#include "ui/Messages.h"
 
 #include <QIntValidator>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "CaptureFile.h"
+#include "tools/CaptureFile.h"
 
 #include <stdio_ext.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // to, written in binary so the CR LF line ends are exactly what is written.
 // Write errors are remembered, so a caller never reports a failed file as saved.
 
-#include "CaptureLine.h"
+#include "tools/CaptureLine.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "CaptureLine.h"
+#include "tools/CaptureLine.h"
 
 namespace tavik {
 

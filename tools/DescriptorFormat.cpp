@@ -1,4 +1,4 @@
-#include "DescriptorFormat.h"
+#include "tools/DescriptorFormat.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "HidHardwareIds.h"
+#include "tools/HidHardwareIds.h"
 
 namespace tavik {
 

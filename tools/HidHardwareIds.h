@@ -2,8 +2,8 @@
 // Hardware ids of the HID interfaces present in the machine, as the side tools
 // show and match them.
 
-#include "link/AsciiCase.h"
 #include "link/platform/HidPlatform.h"
+#include "link/text/AsciiCase.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "RawReportListModel.h"
+#include "tools/RawReportListModel.h"
 
 namespace tavik {
 

@@ -3,7 +3,7 @@
 // kept as narrow ASCII so that 2001 rows of long reports stay small. The view
 // asks only for the rows it shows.
 
-#include "CaptureLine.h"
+#include "tools/CaptureLine.h"
 
 #include <QAbstractTableModel>
 

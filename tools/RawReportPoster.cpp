@@ -1,7 +1,7 @@
-#include "RawReportPoster.h"
-#include "ThreadHandOff.h"
+#include "tools/RawReportPoster.h"
+#include "ui/ThreadHandOff.h"
 
-#include "Messages.h"
+#include "ui/Messages.h"
 
 namespace tavik {
 

@@ -1,4 +1,4 @@
-#include "RawReportRowDelegate.h"
+#include "tools/RawReportRowDelegate.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "RowText.h"
+#include "tools/RowText.h"
 
 #include <chrono>
 #include <cstdio>

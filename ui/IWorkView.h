@@ -8,8 +8,8 @@
 // ShowDeviceInfo and Clear are called from the GUI thread and from the hot-plug
 // thread (connection changes), so they must be safe from any thread.
 
-#include "link/TabletEvent.h"
-#include "link/TabletIdentity.h"
+#include "link/core/TabletEvent.h"
+#include "link/vendor/TabletIdentity.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "LanguageFile.h"
+#include "ui/LanguageFile.h"
 
-#include "Utf8.h"
+#include "ui/Utf8.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "LanguageSearch.h"
+#include "ui/LanguageSearch.h"
 
-#include "SupportHelpers.h"
+#include "ui/SupportHelpers.h"
 
 #include <filesystem>
 #include <system_error>

@@ -4,7 +4,7 @@
 // QCoreApplication::postEvent: thread-safe, delivered in posting order on the
 // receiver's (GUI) thread. Receivers handle them in QObject::event / customEvent.
 
-#include "ThreadHandOff.h"
+#include "ui/ThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QEvent>

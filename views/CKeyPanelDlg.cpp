@@ -1,11 +1,11 @@
-#include "CKeyPanelDlg.h"
-#include "ThreadHandOff.h"
+#include "views/CKeyPanelDlg.h"
+#include "ui/ThreadHandOff.h"
 
-#include "DialogUnits.h"
-#include "LanguageFile.h"
-#include "PanelFont.h"
-#include "SupportHelpers.h"
-#include "WheelDial.h"
+#include "ui/DialogUnits.h"
+#include "ui/LanguageFile.h"
+#include "ui/SupportHelpers.h"
+#include "views/PanelFont.h"
+#include "views/WheelDial.h"
 
 #include <QImage>
 #include <QMetaObject>

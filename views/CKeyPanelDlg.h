@@ -2,9 +2,9 @@
 // The key panel: express keys, virtual key, wheel total and dial, pen barrel buttons
 // and the report rate, down the left side of the main window.
 
-#include "ColourLabel.h"
-#include "IKeyPanel.h"
-#include "KeyPanelState.h"
+#include "ui/IKeyPanel.h"
+#include "views/ColourLabel.h"
+#include "views/KeyPanelState.h"
 
 #include <QRect>
 #include <QWidget>

@@ -1,11 +1,11 @@
-#include "CMainWorkViewDlg.h"
-#include "ThreadHandOff.h"
+#include "views/CMainWorkViewDlg.h"
+#include "ui/ThreadHandOff.h"
 
-#include "DeviceRowFormat.h"
-#include "DrawingModes.h"
-#include "LanguageFile.h"
-#include "SupportHelpers.h"
-#include "ValueUpdateMessage.h"
+#include "ui/LanguageFile.h"
+#include "ui/SupportHelpers.h"
+#include "views/DeviceRowFormat.h"
+#include "views/DrawingModes.h"
+#include "views/ValueUpdateMessage.h"
 
 #include <QLabel>
 #include <QMouseEvent>

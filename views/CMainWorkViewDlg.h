@@ -10,19 +10,19 @@
 // posted. Everything else here belongs to the GUI thread, which composes the
 // layer and repaints at most about 60 times a second, however fast reports arrive.
 
-#include "CPressureRingDlg.h"
-#include "CornerTargets.h"
-#include "IWorkView.h"
-#include "MillisecondClock.h"
-#include "PenSettings.h"
-#include "PressureBarControl.h"
-#include "ScreenMapping.h"
-#include "ShownDevice.h"
-#include "StrokeLayer.h"
-#include "WorkViewTemplate.h"
+#include "ui/IWorkView.h"
+#include "ui/MillisecondClock.h"
+#include "views/CPressureRingDlg.h"
+#include "views/CornerTargets.h"
+#include "views/PenSettings.h"
+#include "views/PressureBarControl.h"
+#include "views/ScreenMapping.h"
+#include "views/ShownDevice.h"
+#include "views/StrokeLayer.h"
+#include "views/WorkViewTemplate.h"
 
-#include "link/TabletEvent.h"
-#include "link/TabletIdentity.h"
+#include "link/core/TabletEvent.h"
+#include "link/vendor/TabletIdentity.h"
 
 #include <QElapsedTimer>
 #include <QImage>

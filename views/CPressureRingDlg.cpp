@@ -1,9 +1,9 @@
-#include "CPressureRingDlg.h"
-#include "ThreadHandOff.h"
+#include "views/CPressureRingDlg.h"
+#include "ui/ThreadHandOff.h"
 
-#include "CompositorProbe.h"
+#include "views/CompositorProbe.h"
 
-#include "ScreenMapping.h"
+#include "views/ScreenMapping.h"
 
 #include <QPainter>
 #include <QTimer>

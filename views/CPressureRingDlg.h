@@ -8,8 +8,8 @@
 // transparent pixels would show black, so the window then cuts itself to the
 // ring's shape (a window mask) and the ring is drawn without antialiasing.
 
-#include "ColorRef.h"
-#include "RingStamps.h"
+#include "views/ColorRef.h"
+#include "views/RingStamps.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "ColourLabel.h"
+#include "views/ColourLabel.h"
 
 #include <QPainter>
 

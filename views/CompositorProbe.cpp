@@ -1,4 +1,4 @@
-#include "CompositorProbe.h"
+#include "views/CompositorProbe.h"
 
 #include <QGuiApplication>
 

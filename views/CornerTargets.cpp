@@ -1,4 +1,4 @@
-#include "CornerTargets.h"
+#include "views/CornerTargets.h"
 
 #include <QPainter>
 

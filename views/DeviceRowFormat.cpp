@@ -1,4 +1,4 @@
-#include "DeviceRowFormat.h"
+#include "views/DeviceRowFormat.h"
 
 #include <cctype>
 #include <cstdio>

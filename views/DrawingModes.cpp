@@ -1,4 +1,4 @@
-#include "DrawingModes.h"
+#include "views/DrawingModes.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,4 +1,4 @@
-#include "PanelFont.h"
+#include "views/PanelFont.h"
 
 #include <QFontDatabase>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "PenDetailsText.h"
+#include "views/PenDetailsText.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // The work view's line about a pen tablet read through its report descriptor:
 // its ranges and size, then the tilt and eraser of its latest pen report.
 
-#include "link/DescriptorDecoder.h"
-#include "link/PenInterface.h"
+#include "link/pen/DescriptorDecoder.h"
+#include "link/pen/PenInterface.h"
 
 #include <optional>
 #include <string>

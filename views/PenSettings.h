@@ -2,7 +2,7 @@
 // The drawing settings of the work view: written by the main window's commands on
 // the GUI thread, read by the dispatcher thread for every pen step.
 
-#include "ColorRef.h"
+#include "views/ColorRef.h"
 
 #include <atomic>
 

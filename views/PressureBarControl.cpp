@@ -1,6 +1,6 @@
-#include "PressureBarControl.h"
+#include "views/PressureBarControl.h"
 
-#include "ScreenMapping.h"
+#include "views/ScreenMapping.h"
 
 #include <QPainter>
 #include <QResizeEvent>

@@ -1,6 +1,6 @@
-#include "RingStamps.h"
+#include "views/RingStamps.h"
 
-#include "DrawingModes.h"
+#include "views/DrawingModes.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,4 +1,4 @@
-#include "ScreenMapping.h"
+#include "views/ScreenMapping.h"
 
 #include <QGuiApplication>
 #include <QScreen>

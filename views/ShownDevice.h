@@ -3,7 +3,7 @@
 // scaled by and the pen id on show. Written from the GUI and hot-plug threads,
 // read by the dispatcher thread.
 
-#include "link/TabletIdentity.h"
+#include "link/vendor/TabletIdentity.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "StrokeLayer.h"
+#include "views/StrokeLayer.h"
 
 #include <QPainter>
 #include <QPen>

@@ -6,8 +6,8 @@
 // for one repaint through the callback given at construction, however many
 // changes follow before the GUI thread takes them.
 
-#include "CornerTargets.h"
-#include "DrawingModes.h"
+#include "views/CornerTargets.h"
+#include "views/DrawingModes.h"
 
 #include <QImage>
 #include <QRect>

@@ -2,7 +2,7 @@
 // The canvas's value update message: wParam is the value control's id, the
 // text travels with the event and dies with it.
 
-#include "Messages.h"
+#include "ui/Messages.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "WheelDial.h"
+#include "views/WheelDial.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,6 +1,6 @@
-#include "WorkViewTemplate.h"
+#include "views/WorkViewTemplate.h"
 
-#include "DialogUnits.h"
+#include "ui/DialogUnits.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // texts, the labels, the hint line and the device information rows, placed in
 // dialog units with their texts, colours and fonts.
 
-#include "PressureBarControl.h"
+#include "views/PressureBarControl.h"
 
 #include <map>
 

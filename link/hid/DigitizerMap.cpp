@@ -1,4 +1,4 @@
-#include "DigitizerMap.h"
+#include "link/hid/DigitizerMap.h"
 
 #include <algorithm>
 #include <cmath>

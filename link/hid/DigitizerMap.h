@@ -3,7 +3,7 @@
 // tablet tester reads it for: position, pressure, tip and barrel switches,
 // tilt, serial, pad buttons and wheel.
 
-#include "ReportDescriptor.h"
+#include "link/hid/ReportDescriptor.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 // Where the pen-to-cursor emulation sends its one input per pen event.
 
-#include "ScreenMetrics.h"
+#include "link/platform/ScreenMetrics.h"
 
 #include <cstdint>
 

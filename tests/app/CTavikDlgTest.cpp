@@ -1,7 +1,7 @@
-#include "MainWindowFixture.h"
+#include "tests/app/MainWindowFixture.h"
 
-#include "FakePanels.h"
-#include "Messages.h"
+#include "tests/app/FakePanels.h"
+#include "ui/Messages.h"
 
 #include <QAction>
 #include <QTest>

@@ -1,6 +1,6 @@
 // Unplugging and replugging the tablet while the main window runs.
 
-#include "MainWindowFixture.h"
+#include "tests/app/MainWindowFixture.h"
 
 namespace tavik {
 namespace {

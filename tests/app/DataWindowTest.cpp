@@ -1,8 +1,8 @@
 // The data command makes the real-time data window once and it lists the open
 // tablet's reports as they arrive.
-#include "CRealTimeOutputDlg.h"
-#include "MainWindowFixture.h"
-#include "Messages.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tools/CRealTimeOutputDlg.h"
+#include "ui/Messages.h"
 
 namespace tavik::test {
 namespace {

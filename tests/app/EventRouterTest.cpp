@@ -1,6 +1,6 @@
-#include "EventRouter.h"
+#include "app/EventRouter.h"
 
-#include "FakePanels.h"
+#include "tests/app/FakePanels.h"
 
 #include <gtest/gtest.h>
 

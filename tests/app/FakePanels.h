@@ -1,9 +1,9 @@
 #pragma once
 // Recording stand-ins for the panels the main window talks to.
 
-#include "IKeyPanel.h"
-#include "IToolBar.h"
-#include "IWorkView.h"
+#include "ui/IKeyPanel.h"
+#include "ui/IToolBar.h"
+#include "ui/IWorkView.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,13 +1,13 @@
 // Main window layout: docking, relayout, panel toggles, full screen, edge buttons.
-#include "MainLayout.h"
-#include "CKeyPanelDlg.h"
-#include "CLockDlg.h"
-#include "CMainMenuDlg.h"
-#include "CRetractButtonDlg.h"
-#include "CSliderParamDlg.h"
-#include "MainPanels.h"
-#include "Messages.h"
-#include "QtGeometryPrinters.h"
+#include "app/MainLayout.h"
+#include "app/CLockDlg.h"
+#include "app/CMainMenuDlg.h"
+#include "app/MainPanels.h"
+#include "tests/support/QtGeometryPrinters.h"
+#include "tools/CRetractButtonDlg.h"
+#include "tools/CSliderParamDlg.h"
+#include "ui/Messages.h"
+#include "views/CKeyPanelDlg.h"
 
 #include <QApplication>
 #include <QGuiApplication>

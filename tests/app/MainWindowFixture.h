@@ -3,9 +3,9 @@
 // recording dialogs, a fixed cursor position and a temporary executable folder
 // (where a test may put a language file).
 
-#include "CTavikDlg.h"
-#include "FakeHidPlatform.h"
-#include "RecordingDialogs.h"
+#include "app/CTavikDlg.h"
+#include "link/platform/fake/FakeHidPlatform.h"
+#include "tests/app/RecordingDialogs.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Menu bar: cells, hover and last-clicked frames, mouse and key rules, labels.
-#include "CMainMenuDlg.h"
-#include "LanguageFile.h"
-#include "PostedMessageRecorder.h"
+#include "app/CMainMenuDlg.h"
+#include "tests/support/PostedMessageRecorder.h"
+#include "ui/LanguageFile.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,12 +1,12 @@
 // The real panels inside the real main window: placement, and the menu bar's
 // keys, the tool bar's buttons and the edge buttons driving the layout.
-#include "MainWindowFixture.h"
+#include "tests/app/MainWindowFixture.h"
 
-#include "CLockDlg.h"
-#include "CMainMenuDlg.h"
-#include "CRetractButtonDlg.h"
-#include "Messages.h"
-#include "QtGeometryPrinters.h"
+#include "app/CLockDlg.h"
+#include "app/CMainMenuDlg.h"
+#include "tests/support/QtGeometryPrinters.h"
+#include "tools/CRetractButtonDlg.h"
+#include "ui/Messages.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // UserDialogs that record what would have been shown and answer from a script.
 
-#include "UserDialogs.h"
+#include "ui/UserDialogs.h"
 
 #include <QStringList>
 

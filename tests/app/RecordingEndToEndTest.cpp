@@ -1,9 +1,9 @@
 // Records the simulated tablet with the tavik executable, decodes and replays
 // the recording, and records the replay again.
 
-#include "HidRecording.h"
-#include "SimDescriptors.h"
-#include "SimScript.h"
+#include "link/platform/sim/SimDescriptors.h"
+#include "link/platform/sim/SimScript.h"
+#include "link/recording/HidRecording.h"
 
 #include <QFile>
 #include <QImage>

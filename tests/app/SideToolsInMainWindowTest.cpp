@@ -1,9 +1,9 @@
 // The descriptor dialog and the keypad tool as the main window runs them.
-#include "MainWindowFixture.h"
+#include "tests/app/MainWindowFixture.h"
 
-#include "CAdvFunctionDlg.h"
-#include "CKeyBoardDlg.h"
-#include "Messages.h"
+#include "tools/CAdvFunctionDlg.h"
+#include "tools/CKeyBoardDlg.h"
+#include "ui/Messages.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // Floating tool bar: buttons and their posts, lock and corner buttons, keys, activation.
-#include "CLockDlg.h"
-#include "LanguageFile.h"
-#include "PostedMessageRecorder.h"
+#include "app/CLockDlg.h"
+#include "tests/support/PostedMessageRecorder.h"
+#include "ui/LanguageFile.h"
 
 #include <QApplication>
 #include <QKeyEvent>

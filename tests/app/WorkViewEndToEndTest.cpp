@@ -1,11 +1,11 @@
 // The simulated tablet through the real session, reader, decoder, queue,
 // dispatcher and main window into the work view.
-#include "CMainWorkViewDlg.h"
-#include "CTavikDlg.h"
+#include "app/CTavikDlg.h"
+#include "views/CMainWorkViewDlg.h"
 
-#include "link/TabletLink.h"
 #include "link/platform/sim/SimHidPlatform.h"
 #include "link/platform/sim/SimPenTablet.h"
+#include "link/session/TabletLink.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // Fuzzes the report decoder with any report length, through the same
 // zero-padding the reader applies, and checks the events it queues.
-#include "ReportDecoder.h"
+#include "link/vendor/ReportDecoder.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // the descriptor-driven decoder. Input: a 16-bit little-endian descriptor
 // length, the descriptor, then report bytes, read as one report after another
 // of the descriptor's longest input length.
-#include "DescriptorDecoder.h"
+#include "link/pen/DescriptorDecoder.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Fuzzes the language-file loader and lookups with arbitrary documents.
-#include "LanguageFile.h"
+#include "ui/LanguageFile.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Fuzzes the report-descriptor parser: never a read out of bounds, and an
 // accepted descriptor gives lengths within what the kernel allows.
-#include "ReportDescriptorParser.h"
+#include "link/platform/linux/ReportDescriptorParser.h"
 
 #include <cstdlib>
 

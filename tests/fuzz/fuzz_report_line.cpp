@@ -1,5 +1,5 @@
 // Fuzzes tavik-decode's line parser: any text must give a defined result.
-#include "ReportLineParser.h"
+#include "decode/ReportLineParser.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -1,7 +1,7 @@
 // Fuzzes the uevent parser: any datagram gives a defined result, and a notice
 // always names a hidraw node that Open would accept.
-#include "HidrawNames.h"
-#include "UeventParser.h"
+#include "link/platform/linux/HidrawNames.h"
+#include "link/platform/linux/UeventParser.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
-#include "CursorEmulation.h"
-#include "FakeTablet.h"
-#include "TabletLink.h"
-#include "TabletSession.h"
+#include "link/pointer/CursorEmulation.h"
+#include "link/session/TabletLink.h"
+#include "link/session/TabletSession.h"
+#include "tests/link/FakeTablet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "DescriptorFile.h"
-#include "ReportBytes.h"
+#include "decode/DescriptorFile.h"
+#include "tests/link/ReportBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "DescriptorDecoder.h"
-#include "ReportBytes.h"
+#include "link/pen/DescriptorDecoder.h"
+#include "tests/link/ReportBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DesktopMapping.h"
+#include "link/pointer/DesktopMapping.h"
 
 #include <gtest/gtest.h>
 

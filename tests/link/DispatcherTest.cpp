@@ -1,6 +1,6 @@
-#include "DispatcherThread.h"
-#include "FakeTablet.h"
-#include "TabletLink.h"
+#include "link/session/DispatcherThread.h"
+#include "link/session/TabletLink.h"
+#include "tests/link/FakeTablet.h"
 
 #include <gtest/gtest.h>
 

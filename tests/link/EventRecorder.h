@@ -2,8 +2,8 @@
 // Listeners are plain functions, so what they see is collected in one recorder
 // per test program; each test resets it first.
 
-#include "ListenerRegistry.h"
-#include "TabletEvent.h"
+#include "link/core/ListenerRegistry.h"
+#include "link/core/TabletEvent.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,8 +1,8 @@
 #pragma once
 // A fake platform holding one tablet vendor interface, for session tests.
 
-#include "FakeHidPlatform.h"
-#include "TabletLink.h"
+#include "link/platform/fake/FakeHidPlatform.h"
+#include "link/session/TabletLink.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
-#include "HidRecording.h"
-#include "FakeHidPlatform.h"
-#include "HidRecordingWriter.h"
-#include "RecordingHeader.h"
-#include "RecordingInterface.h"
-#include "ReportBytes.h"
-#include "SimDescriptors.h"
+#include "link/recording/HidRecording.h"
+#include "link/platform/fake/FakeHidPlatform.h"
+#include "link/platform/sim/SimDescriptors.h"
+#include "link/recording/HidRecordingWriter.h"
+#include "link/recording/RecordingHeader.h"
+#include "link/recording/RecordingInterface.h"
+#include "tests/link/ReportBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The keypad session against the in-memory HID platform.
-#include "KeypadSession.h"
-#include "KeypadReader.h"
+#include "link/keypad/KeypadSession.h"
+#include "link/keypad/KeypadReader.h"
 #include "link/platform/fake/FakeHidPlatform.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "LivePenDecoder.h"
-#include "ReportBytes.h"
+#include "link/pen/LivePenDecoder.h"
+#include "tests/link/ReportBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // A pen tablet of another vendor through the real session: found by its report
 // descriptor when the vendor interface is absent, read with the descriptor
 // decoder, followed when plugged in and out.
-#include "EventRecorder.h"
-#include "FakeHidPlatform.h"
-#include "HotPlugWatcher.h"
-#include "SimDescriptors.h"
-#include "SimHidPlatform.h"
-#include "SimPenTablet.h"
-#include "TabletSession.h"
+#include "link/platform/fake/FakeHidPlatform.h"
+#include "link/platform/sim/SimDescriptors.h"
+#include "link/platform/sim/SimHidPlatform.h"
+#include "link/platform/sim/SimPenTablet.h"
+#include "link/session/HotPlugWatcher.h"
+#include "link/session/TabletSession.h"
+#include "tests/link/EventRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ReaderLoop.h"
-#include "FakeHidPlatform.h"
-#include "ReportBytes.h"
+#include "link/core/ReaderLoop.h"
+#include "link/platform/fake/FakeHidPlatform.h"
+#include "tests/link/ReportBytes.h"
 
 #include <gtest/gtest.h>
 

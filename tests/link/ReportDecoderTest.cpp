@@ -1,5 +1,5 @@
-#include "ReportDecoder.h"
-#include "ReportBytes.h"
+#include "link/vendor/ReportDecoder.h"
+#include "tests/link/ReportBytes.h"
 
 #include <gtest/gtest.h>
 

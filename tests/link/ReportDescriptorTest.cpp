@@ -1,6 +1,6 @@
 #include "link/hid/ReportDescriptor.h"
 
-#include "ReportBytes.h"
+#include "tests/link/ReportBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ReportTimingStats.h"
+#include "link/core/ReportTimingStats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "SimFaults.h"
-#include "ReportDecoder.h"
-#include "SimScript.h"
+#include "link/platform/sim/SimFaults.h"
+#include "link/platform/sim/SimScript.h"
+#include "link/vendor/ReportDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "SimPenTablet.h"
-#include "HidRecordingWriter.h"
-#include "RecordingHeader.h"
+#include "link/platform/sim/SimPenTablet.h"
+#include "link/recording/HidRecordingWriter.h"
+#include "link/recording/RecordingHeader.h"
 
 #include <gtest/gtest.h>
 

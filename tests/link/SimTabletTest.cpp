@@ -1,8 +1,8 @@
-#include "EventRecorder.h"
-#include "HotPlugWatcher.h"
-#include "SimHidPlatform.h"
-#include "TabletMatching.h"
-#include "TabletSession.h"
+#include "link/platform/sim/SimHidPlatform.h"
+#include "link/session/HotPlugWatcher.h"
+#include "link/session/TabletSession.h"
+#include "link/vendor/TabletMatching.h"
+#include "tests/link/EventRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "TabletCommands.h"
-#include "FakeTablet.h"
-#include "TabletSession.h"
+#include "link/vendor/TabletCommands.h"
+#include "link/session/TabletSession.h"
+#include "tests/link/FakeTablet.h"
 
 #include <gtest/gtest.h>
 

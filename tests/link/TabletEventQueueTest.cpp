@@ -1,4 +1,4 @@
-#include "TabletEventQueue.h"
+#include "link/core/TabletEventQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "FakeTablet.h"
-#include "IdentityFields.h"
-#include "PenInterface.h"
-#include "SimDescriptors.h"
-#include "TabletSession.h"
-#include "Utf16Bytes.h"
+#include "link/pen/PenInterface.h"
+#include "link/platform/sim/SimDescriptors.h"
+#include "link/session/TabletSession.h"
+#include "link/vendor/IdentityFields.h"
+#include "tests/link/FakeTablet.h"
+#include "tests/support/Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "TabletMatching.h"
-#include "FakeHidPlatform.h"
+#include "link/vendor/TabletMatching.h"
+#include "link/platform/fake/FakeHidPlatform.h"
 
 #include <gtest/gtest.h>
 

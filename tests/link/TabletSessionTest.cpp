@@ -1,6 +1,6 @@
-#include "TabletSession.h"
-#include "EventRecorder.h"
-#include "FakeTablet.h"
+#include "link/session/TabletSession.h"
+#include "tests/link/EventRecorder.h"
+#include "tests/link/FakeTablet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "LineReader.h"
-#include "OutputBuffer.h"
-#include "ReportBytes.h"
-#include "ReportLineParser.h"
-#include "SimDescriptors.h"
+#include "decode/LineReader.h"
+#include "decode/OutputBuffer.h"
+#include "decode/ReportLineParser.h"
+#include "link/platform/sim/SimDescriptors.h"
+#include "tests/link/ReportBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "LinuxHidPlatform.h"
-#include "LinuxTestSupport.h"
-#include "ReportDescriptorParser.h"
-#include "SimHidPlatform.h"
+#include "link/platform/linux/LinuxHidPlatform.h"
+#include "link/platform/linux/ReportDescriptorParser.h"
+#include "link/platform/sim/SimHidPlatform.h"
+#include "tests/linux/LinuxTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "HidrawDevice.h"
-#include "LinuxTestSupport.h"
+#include "link/platform/linux/HidrawDevice.h"
+#include "tests/linux/LinuxTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "LinuxHidPlatform.h"
-#include "LinuxTestSupport.h"
-#include "SimDescriptors.h"
-#include "TabletSession.h"
-#include "UeventMonitor.h"
+#include "link/platform/linux/LinuxHidPlatform.h"
+#include "link/platform/linux/UeventMonitor.h"
+#include "link/platform/sim/SimDescriptors.h"
+#include "link/session/TabletSession.h"
+#include "tests/linux/LinuxTestSupport.h"
 
 #include <gtest/gtest.h>
 

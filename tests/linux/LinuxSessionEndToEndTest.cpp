@@ -1,10 +1,10 @@
 // The whole tablet link on the Linux backend: a fake sysfs tree, hidraw nodes
 // that are socket pairs and kernel uevents written into a socket pair drive a
 // TabletSession through start, reading, an unplug and a replug.
-#include "HotPlugWatcher.h"
-#include "LinuxHidPlatform.h"
-#include "LinuxTestSupport.h"
-#include "TabletSession.h"
+#include "link/platform/linux/LinuxHidPlatform.h"
+#include "link/session/HotPlugWatcher.h"
+#include "link/session/TabletSession.h"
+#include "tests/linux/LinuxTestSupport.h"
 
 #include <gtest/gtest.h>
 

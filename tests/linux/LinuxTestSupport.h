@@ -2,8 +2,8 @@
 // Stand-ins for the kernel in Linux backend tests: a sysfs tree laid out like the
 // kernel's, hidraw nodes that are socket pairs, and USB strings from a table.
 
-#include "HidrawNodeAccess.h"
-#include "UsbStringReader.h"
+#include "link/platform/linux/HidrawNodeAccess.h"
+#include "link/platform/linux/UsbStringReader.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

@@ -1,7 +1,7 @@
-#include "PointerInjectorFactory.h"
-#include "UinputPointerInjector.h"
-#include "X11ScreenMetrics.h"
-#include "XTestPointerInjector.h"
+#include "link/platform/linux/PointerInjectorFactory.h"
+#include "link/platform/linux/UinputPointerInjector.h"
+#include "link/platform/linux/X11ScreenMetrics.h"
+#include "link/platform/linux/XTestPointerInjector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ReportDescriptorParser.h"
+#include "link/platform/linux/ReportDescriptorParser.h"
 
 #include <gtest/gtest.h>
 

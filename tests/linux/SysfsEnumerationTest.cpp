@@ -1,6 +1,6 @@
-#include "LinuxHidPlatform.h"
-#include "LinuxTestSupport.h"
-#include "UeventParser.h"
+#include "link/platform/linux/LinuxHidPlatform.h"
+#include "link/platform/linux/UeventParser.h"
+#include "tests/linux/LinuxTestSupport.h"
 
 #include <gtest/gtest.h>
 

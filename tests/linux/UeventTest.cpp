@@ -1,6 +1,6 @@
-#include "LinuxTestSupport.h"
-#include "UeventMonitor.h"
-#include "UeventParser.h"
+#include "link/platform/linux/UeventMonitor.h"
+#include "link/platform/linux/UeventParser.h"
+#include "tests/linux/LinuxTestSupport.h"
 
 #include <gtest/gtest.h>
 

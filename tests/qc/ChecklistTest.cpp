@@ -1,4 +1,4 @@
-#include "QcClip.h"
+#include "tests/qc/QcClip.h"
 
 #include "qc/Checklist.h"
 #include "qc/ProfileFile.h"

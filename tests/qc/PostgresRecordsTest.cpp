@@ -1,5 +1,5 @@
-#include "PostgresServer.h"
-#include "RecordTestSupport.h"
+#include "tests/qc/PostgresServer.h"
+#include "tests/qc/RecordTestSupport.h"
 
 #include "qc/RecordKeeper.h"
 #include "qc/RecordStore.h"

@@ -1,4 +1,4 @@
-#include "PostgresServer.h"
+#include "tests/qc/PostgresServer.h"
 
 #include <fcntl.h>
 #include <libpq-fe.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Short, readable event sequences for the checklist tests: a unit worked at 200 reports per second.
 
-#include "link/TabletEvent.h"
+#include "link/core/TabletEvent.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,6 +1,6 @@
 // tavik-qc on units recorded at test time by tavik --simulate, faulty ones included.
 
-#include "RecordTestSupport.h"
+#include "tests/qc/RecordTestSupport.h"
 
 #include "qctool/QcToolCommands.h"
 

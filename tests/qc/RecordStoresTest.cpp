@@ -1,7 +1,7 @@
 // What every records database must do, run on a SQLite file and on a PostgreSQL server
 // the tests start themselves.
-#include "PostgresServer.h"
-#include "RecordTestSupport.h"
+#include "tests/qc/PostgresServer.h"
+#include "tests/qc/RecordTestSupport.h"
 
 #include "qc/RecordKeeper.h"
 #include "qc/RecordStore.h"

@@ -1,4 +1,4 @@
-#include "RecordTestSupport.h"
+#include "tests/qc/RecordTestSupport.h"
 
 #include "qc/RecordKeeper.h"
 #include "qc/RecordStore.h"

@@ -1,5 +1,5 @@
 // The QC station's start options.
-#include "StartOptions.h"
+#include "app/StartOptions.h"
 
 #include <gtest/gtest.h>
 

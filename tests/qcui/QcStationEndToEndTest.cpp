@@ -1,13 +1,13 @@
 // The QC station's window in the main window, fed by the simulated tablet through
 // the real session, reader, decoder, queue and dispatcher; its records read back
 // from the database they were written to.
-#include "CTavikDlg.h"
-#include "PostgresServer.h"
-#include "QcPanel.h"
+#include "app/CTavikDlg.h"
+#include "qcui/QcPanel.h"
+#include "tests/qc/PostgresServer.h"
 
-#include "link/TabletLink.h"
 #include "link/platform/sim/SimHidPlatform.h"
 #include "link/platform/sim/SimPenTablet.h"
+#include "link/session/TabletLink.h"
 #include "qc/ProfileFile.h"
 #include "qc/ProfileLearner.h"
 #include "qc/RecordKeeper.h"

@@ -1,6 +1,6 @@
 // How each way a unit's test ends becomes its record.
-#include "QcUnitRun.h"
-#include "QcClip.h"
+#include "qcui/QcUnitRun.h"
+#include "tests/qc/QcClip.h"
 
 #include <gtest/gtest.h>
 

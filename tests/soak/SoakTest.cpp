@@ -2,8 +2,8 @@
 // the way a factory line does, and checks that nothing crashes, hangs, leaks,
 // or loses or invents a report.
 
-#include "SimHidPlatform.h"
-#include "TabletSession.h"
+#include "link/platform/sim/SimHidPlatform.h"
+#include "link/session/TabletSession.h"
 
 #include <gtest/gtest.h>
 

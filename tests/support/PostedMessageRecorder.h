@@ -2,7 +2,7 @@
 // Stands in for the main window as the target of posted window messages and
 // records every one it receives.
 
-#include "Messages.h"
+#include "ui/Messages.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -1,9 +1,9 @@
 // The advanced function dialog against the in-memory HID platform.
-#include "CAdvFunctionDlg.h"
-#include "DescriptorFormat.h"
-#include "FakeHidPlatform.h"
-#include "Utf16Bytes.h"
-#include "link/TabletSession.h"
+#include "link/platform/fake/FakeHidPlatform.h"
+#include "link/session/TabletSession.h"
+#include "tests/support/Utf16Bytes.h"
+#include "tools/CAdvFunctionDlg.h"
+#include "tools/DescriptorFormat.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // Saving the list, saving selected rows, and the continuous capture, through
 // the window's controls with the chooser answering a chosen path.
-#include "RealTimeOutputFixture.h"
+#include "tests/tools/RealTimeOutputFixture.h"
 
-#include "link/HidRecording.h"
+#include "link/recording/HidRecording.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

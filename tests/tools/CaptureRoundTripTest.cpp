@@ -1,12 +1,12 @@
 // A live session on the simulated tablet lists every raw report; the list saved
 // to a file and decoded offline by tavik-decode gives exactly the events the
 // session delivered.
-#include "RealTimeOutputFixture.h"
+#include "tests/tools/RealTimeOutputFixture.h"
 
-#include "SimHidPlatform.h"
-#include "SimScript.h"
-#include "TabletLink.h"
-#include "TabletSession.h"
+#include "link/platform/sim/SimHidPlatform.h"
+#include "link/platform/sim/SimScript.h"
+#include "link/session/TabletLink.h"
+#include "link/session/TabletSession.h"
 
 #include <QElapsedTimer>
 

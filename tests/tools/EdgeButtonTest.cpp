@@ -1,6 +1,6 @@
 // Edge buttons: the tab outline cuts clicks, colours, and the press/release rule.
-#include "CRetractButtonDlg.h"
-#include "PostedMessageRecorder.h"
+#include "tests/support/PostedMessageRecorder.h"
+#include "tools/CRetractButtonDlg.h"
 
 #include <QApplication>
 #include <QMouseEvent>

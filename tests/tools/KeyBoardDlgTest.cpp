@@ -1,9 +1,9 @@
 // The keypad test tool against the in-memory HID platform.
-#include "CKeyBoardDlg.h"
-#include "FakeHidPlatform.h"
-#include "KeypadLayout.h"
-#include "KeypadReader.h"
-#include "SimHidPlatform.h"
+#include "link/keypad/KeypadReader.h"
+#include "link/platform/fake/FakeHidPlatform.h"
+#include "link/platform/sim/SimHidPlatform.h"
+#include "tools/CKeyBoardDlg.h"
+#include "tools/KeypadLayout.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 // The list's cell painter must look like the style's own text items: the same
 // pixels for rows that fit, selected or not, and the style's elision (not a
 // clipped run of glyphs) when a column is too narrow.
-#include "RawReportRowDelegate.h"
+#include "tools/RawReportRowDelegate.h"
 
 #include <QApplication>
 #include <QHeaderView>

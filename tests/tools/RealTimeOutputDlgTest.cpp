@@ -1,6 +1,6 @@
 // The real-time data window: layout, hook, rows, the 2001-row rule, clearing,
 // columns and closing.
-#include "RealTimeOutputFixture.h"
+#include "tests/tools/RealTimeOutputFixture.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -2,9 +2,9 @@
 // A real-time data window with a fixed clock and recorded prompts: the chooser
 // answers with `chosenPath` (or cancels when it is empty), messages are kept.
 
-#include "CRealTimeOutputDlg.h"
-#include "Messages.h"
-#include "UserDialogs.h"
+#include "tools/CRealTimeOutputDlg.h"
+#include "ui/Messages.h"
+#include "ui/UserDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>

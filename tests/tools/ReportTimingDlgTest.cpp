@@ -1,5 +1,5 @@
-#include "CReportTimingDlg.h"
-#include "FakeHidPlatform.h"
+#include "link/platform/fake/FakeHidPlatform.h"
+#include "tools/CReportTimingDlg.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 // The exact texts of rows and capture lines, without any window.
-#include "CaptureLine.h"
-#include "RowText.h"
+#include "tools/CaptureLine.h"
+#include "tools/RowText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Line-width slider: range, posting on every trackbar repaint, hiding on deactivation.
-#include "CSliderParamDlg.h"
-#include "PostedMessageRecorder.h"
+#include "tests/support/PostedMessageRecorder.h"
+#include "tools/CSliderParamDlg.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "LanguageFile.h"
+#include "ui/LanguageFile.h"
 
-#include "SupportHelpers.h"
+#include "ui/SupportHelpers.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,4 @@
-#include "LanguageSearch.h"
+#include "ui/LanguageSearch.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "SupportHelpers.h"
+#include "ui/SupportHelpers.h"
 
 #include <gtest/gtest.h>
 

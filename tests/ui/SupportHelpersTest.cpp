@@ -1,6 +1,6 @@
-#include "SupportHelpers.h"
+#include "ui/SupportHelpers.h"
 
-#include "UserDialogs.h"
+#include "ui/UserDialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Corner targets: idle, pressed and released colours, edges, the switch.
-#include "WorkViewFixture.h"
+#include "tests/views/WorkViewFixture.h"
 
 #include <QTest>
 

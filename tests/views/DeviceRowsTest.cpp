@@ -1,9 +1,9 @@
 // The device information rows: formats, removal, reset, pen id.
-#include "WorkViewFixture.h"
+#include "tests/views/WorkViewFixture.h"
 
-#include "DeviceRowFormat.h"
-#include "PenDetailsText.h"
-#include "SimDescriptors.h"
+#include "link/platform/sim/SimDescriptors.h"
+#include "views/DeviceRowFormat.h"
+#include "views/PenDetailsText.h"
 
 #include <thread>
 

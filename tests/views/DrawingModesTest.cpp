@@ -1,7 +1,7 @@
 // The drawing modes: line width, dot radius, the ring hand-over.
-#include "WorkViewFixture.h"
+#include "tests/views/WorkViewFixture.h"
 
-#include "DrawingModes.h"
+#include "views/DrawingModes.h"
 
 #include <QTest>
 

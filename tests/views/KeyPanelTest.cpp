@@ -1,6 +1,6 @@
 // Key panel: key lighting, barrel-button colours, the wheel dial and cross-thread setters.
-#include "CKeyPanelDlg.h"
-#include "PanelFont.h"
+#include "views/CKeyPanelDlg.h"
+#include "views/PanelFont.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,8 +1,8 @@
 // The pressure ring overlay: first call, the 5 % rule, radius, hiding, redrawing
 // over an earlier ring, and the window following a burst of rings.
-#include "CPressureRingDlg.h"
-#include "DrawingModes.h"
-#include "RingStamps.h"
+#include "views/CPressureRingDlg.h"
+#include "views/DrawingModes.h"
+#include "views/RingStamps.h"
 
 #include <QCoreApplication>
 #include <QPainter>

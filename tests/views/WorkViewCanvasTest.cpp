@@ -1,7 +1,7 @@
 // The canvas: stroke start, the stroke gate, the pressure bar, the value texts.
-#include "WorkViewFixture.h"
+#include "tests/views/WorkViewFixture.h"
 
-#include "ValueUpdateMessage.h"
+#include "views/ValueUpdateMessage.h"
 
 #include <thread>
 

@@ -2,7 +2,7 @@
 // A shown work view of 600 x 400 whose screen is the canvas itself, so tablet
 // units equal canvas pixels (maximum X 600, maximum Y 400), with a test clock.
 
-#include "CMainWorkViewDlg.h"
+#include "views/CMainWorkViewDlg.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 // The language file's "WorkView" section replaces the labels it names.
-#include "CMainWorkViewDlg.h"
-#include "LanguageFile.h"
+#include "ui/LanguageFile.h"
+#include "views/CMainWorkViewDlg.h"
 
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "RealInput.h"
+#include "tests/x11/RealInput.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

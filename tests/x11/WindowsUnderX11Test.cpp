@@ -1,12 +1,12 @@
 // The main window, its tool bar and the pressure ring on a real X server with a
 // plain window manager, driven by real pointer and key input (XTest).
-#include "CLockDlg.h"
-#include "CMainMenuDlg.h"
-#include "CPressureRingDlg.h"
-#include "MainWindowFixture.h"
-#include "Messages.h"
-#include "RealInput.h"
-#include "X11Session.h"
+#include "app/CLockDlg.h"
+#include "app/CMainMenuDlg.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/x11/RealInput.h"
+#include "tests/x11/X11Session.h"
+#include "ui/Messages.h"
+#include "views/CPressureRingDlg.h"
 
 #include <QApplication>
 #include <QMenu>

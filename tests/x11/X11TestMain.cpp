@@ -1,7 +1,7 @@
 // Test runner for the tests that need a real X server: each run starts its own
 // Xvfb with openbox and runs Qt's xcb platform on it. Listing the tests starts
 // nothing; without Xvfb or openbox every test skips.
-#include "X11Session.h"
+#include "tests/x11/X11Session.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "FakeHidPlatform.h"
+#include "link/platform/fake/FakeHidPlatform.h"
 
 #include <algorithm>
 #include <chrono>

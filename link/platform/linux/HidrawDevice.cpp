@@ -1,4 +1,4 @@
-#include "HidrawDevice.h"
+#include "link/platform/linux/HidrawDevice.h"
 
 #include <poll.h>
 

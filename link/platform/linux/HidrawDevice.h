@@ -3,12 +3,12 @@
 // by a writer thread and waited for with theirs. CancelIo/Interrupt end those
 // waits at once through an eventfd.
 
-#include "HidrawNodeAccess.h"
-#include "IoWaiter.h"
-#include "ReportWriter.h"
-#include "UniqueFd.h"
-#include "UsbStringReader.h"
 #include "link/platform/HidPlatform.h"
+#include "link/platform/linux/HidrawNodeAccess.h"
+#include "link/platform/linux/IoWaiter.h"
+#include "link/platform/linux/ReportWriter.h"
+#include "link/platform/linux/UniqueFd.h"
+#include "link/platform/linux/UsbStringReader.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "HidrawNames.h"
+#include "link/platform/linux/HidrawNames.h"
 
-#include "link/HexDigit.h"
+#include "link/text/HexDigit.h"
 
 #include <cstdio>
 #include <vector>

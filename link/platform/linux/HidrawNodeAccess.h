@@ -2,8 +2,8 @@
 // The kernel calls the hidraw device makes on its node, behind a seam so tests can
 // stand a socket pair in for /dev/hidrawN.
 
-#include "UniqueFd.h"
 #include "link/platform/HidPlatform.h"
+#include "link/platform/linux/UniqueFd.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "IoWaiter.h"
+#include "link/platform/linux/IoWaiter.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

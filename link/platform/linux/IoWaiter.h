@@ -3,7 +3,7 @@
 // ends the waits pending at that moment, Interrupt ends every wait from now on.
 // An eventfd wakes poll() at once, so a stop never waits out a read bound.
 
-#include "UniqueFd.h"
+#include "link/platform/linux/UniqueFd.h"
 
 #include <chrono>
 #include <cstdint>

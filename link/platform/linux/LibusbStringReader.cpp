@@ -1,6 +1,6 @@
-#include "LibusbStringReader.h"
+#include "link/platform/linux/LibusbStringReader.h"
 
-#include "UniqueFd.h"
+#include "link/platform/linux/UniqueFd.h"
 
 #include <fcntl.h>
 #include <libusb.h>

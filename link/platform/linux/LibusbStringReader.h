@@ -2,7 +2,7 @@
 // String descriptors through libusb on /dev/bus/usb/BBB/DDD. The node is opened
 // directly and wrapped, so libusb never scans the bus and needs no hot-plug thread.
 
-#include "UsbStringReader.h"
+#include "link/platform/linux/UsbStringReader.h"
 
 #include <filesystem>
 #include <mutex>

@@ -1,11 +1,11 @@
-#include "LinuxHidPlatform.h"
+#include "link/platform/linux/LinuxHidPlatform.h"
 
-#include "HidrawDevice.h"
-#include "HidrawNames.h"
-#include "LibusbStringReader.h"
-#include "RecordingHeader.h"
-#include "ReportDescriptorParser.h"
-#include "UeventMonitor.h"
+#include "link/platform/linux/HidrawDevice.h"
+#include "link/platform/linux/HidrawNames.h"
+#include "link/platform/linux/LibusbStringReader.h"
+#include "link/platform/linux/ReportDescriptorParser.h"
+#include "link/platform/linux/UeventMonitor.h"
+#include "link/recording/RecordingHeader.h"
 
 #include <cerrno>
 #include <cstring>

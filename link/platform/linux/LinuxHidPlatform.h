@@ -3,11 +3,11 @@
 // string descriptors through libusb, hot-plug from kernel uevents. Every outside
 // dependency is an option, so tests run it on fake trees and socket pairs.
 
-#include "HidrawNodeAccess.h"
-#include "SysfsHidrawTree.h"
-#include "UniqueFd.h"
-#include "UsbStringReader.h"
 #include "link/platform/HidPlatform.h"
+#include "link/platform/linux/HidrawNodeAccess.h"
+#include "link/platform/linux/SysfsHidrawTree.h"
+#include "link/platform/linux/UniqueFd.h"
+#include "link/platform/linux/UsbStringReader.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "PointerInjectorFactory.h"
+#include "link/platform/linux/PointerInjectorFactory.h"
 
-#include "UinputPointerInjector.h"
-#include "XTestPointerInjector.h"
+#include "link/platform/linux/UinputPointerInjector.h"
+#include "link/platform/linux/XTestPointerInjector.h"
 
 #include <iostream>
 

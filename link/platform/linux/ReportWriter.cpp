@@ -1,4 +1,4 @@
-#include "ReportWriter.h"
+#include "link/platform/linux/ReportWriter.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

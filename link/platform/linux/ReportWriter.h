@@ -4,9 +4,9 @@
 // so the caller hands the report over and waits only as long as its own bound:
 // a stuck write never holds the reader up for longer than that.
 
-#include "HidrawNodeAccess.h"
-#include "IoWaiter.h"
-#include "UniqueFd.h"
+#include "link/platform/linux/HidrawNodeAccess.h"
+#include "link/platform/linux/IoWaiter.h"
+#include "link/platform/linux/UniqueFd.h"
 
 #include <condition_variable>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "SysfsHidrawTree.h"
+#include "link/platform/linux/SysfsHidrawTree.h"
 
 #include <algorithm>
 #include <charconv>

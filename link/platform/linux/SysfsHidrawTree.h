@@ -3,8 +3,8 @@
 // device, its USB interface and its USB device. The root is a parameter so tests
 // run on fake trees laid out like the kernel's.
 
-#include "HidrawNames.h"
-#include "UsbStringReader.h"
+#include "link/platform/linux/HidrawNames.h"
+#include "link/platform/linux/UsbStringReader.h"
 
 #include <filesystem>
 #include <optional>

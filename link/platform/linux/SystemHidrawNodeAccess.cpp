@@ -1,4 +1,4 @@
-#include "HidrawNodeAccess.h"
+#include "link/platform/linux/HidrawNodeAccess.h"
 
 #include <fcntl.h>
 #include <linux/hidraw.h>

@@ -1,6 +1,6 @@
-#include "UeventMonitor.h"
+#include "link/platform/linux/UeventMonitor.h"
 
-#include "UeventParser.h"
+#include "link/platform/linux/UeventParser.h"
 
 #include <linux/netlink.h>
 #include <poll.h>

@@ -5,8 +5,8 @@
 // (the node's permissions among them) were applied; without udevd it listens to
 // the kernel's own events.
 
-#include "UniqueFd.h"
 #include "link/platform/HidPlatform.h"
+#include "link/platform/linux/UniqueFd.h"
 
 #include <filesystem>
 

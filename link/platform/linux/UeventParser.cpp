@@ -1,6 +1,6 @@
-#include "UeventParser.h"
+#include "link/platform/linux/UeventParser.h"
 
-#include "HidrawNames.h"
+#include "link/platform/linux/HidrawNames.h"
 
 #include <arpa/inet.h>
 

@@ -1,7 +1,7 @@
-#include "UinputPointerInjector.h"
+#include "link/platform/linux/UinputPointerInjector.h"
 
-#include "DesktopMapping.h"
-#include "UniqueFd.h"
+#include "link/platform/linux/UniqueFd.h"
+#include "link/pointer/DesktopMapping.h"
 
 #include <fcntl.h>
 #include <libevdev/libevdev-uinput.h>

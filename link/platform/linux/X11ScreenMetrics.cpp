@@ -1,4 +1,4 @@
-#include "X11ScreenMetrics.h"
+#include "link/platform/linux/X11ScreenMetrics.h"
 
 #include <X11/Xlib.h>
 

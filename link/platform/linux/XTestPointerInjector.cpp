@@ -1,6 +1,6 @@
-#include "XTestPointerInjector.h"
+#include "link/platform/linux/XTestPointerInjector.h"
 
-#include "DesktopMapping.h"
+#include "link/pointer/DesktopMapping.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "ReplayHidPlatform.h"
+#include "link/platform/replay/ReplayHidPlatform.h"
 
-#include "RecordingHeader.h"
-#include "RecordingInterface.h"
+#include "link/recording/RecordingHeader.h"
+#include "link/recording/RecordingInterface.h"
 
 #include <algorithm>
 #include <cstdio>

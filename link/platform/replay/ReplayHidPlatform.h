@@ -5,10 +5,10 @@
 // clock starts at the first read of any interface. At the end of the
 // recording every interface is unplugged, unless the replay loops.
 
-#include "HidRecording.h"
-#include "ReplayTimeline.h"
 #include "link/platform/HidPlatform.h"
 #include "link/platform/QueuedHotPlugMonitor.h"
+#include "link/platform/replay/ReplayTimeline.h"
+#include "link/recording/HidRecording.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "ReplayTimeline.h"
+#include "link/platform/replay/ReplayTimeline.h"
 
 #include <algorithm>
 #include <cmath>

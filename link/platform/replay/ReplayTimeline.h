@@ -3,7 +3,7 @@
 // divided by the speed, a very long gap shortened, and with looping the whole
 // recording again after its end.
 
-#include "HidRecording.h"
+#include "link/recording/HidRecording.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "SimDescriptors.h"
+#include "link/platform/sim/SimDescriptors.h"
 
 #include <initializer_list>
 

@@ -1,4 +1,4 @@
-#include "SimFaults.h"
+#include "link/platform/sim/SimFaults.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 // Faults the simulated tablet can be given, so that faulty units can be recorded on demand.
 
-#include "SimScript.h"
+#include "link/platform/sim/SimScript.h"
 
 #include <cstdint>
 #include <optional>

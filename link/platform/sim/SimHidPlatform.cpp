@@ -1,4 +1,4 @@
-#include "SimHidPlatform.h"
+#include "link/platform/sim/SimHidPlatform.h"
 
 #include <cstdio>
 

@@ -3,10 +3,10 @@
 // one last) and, optionally, the companion keypad. Plugging and unplugging
 // raise the platform's hot-plug notices for every interface concerned.
 
-#include "SimKeypad.h"
-#include "SimTablet.h"
 #include "link/platform/HidPlatform.h"
 #include "link/platform/QueuedHotPlugMonitor.h"
+#include "link/platform/sim/SimKeypad.h"
+#include "link/platform/sim/SimTablet.h"
 
 #include <memory>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "SimKeypad.h"
+#include "link/platform/sim/SimKeypad.h"
 
-#include "SimDescriptors.h"
+#include "link/platform/sim/SimDescriptors.h"
 
 #include <algorithm>
 #include <chrono>

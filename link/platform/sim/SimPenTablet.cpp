@@ -1,6 +1,6 @@
-#include "SimPenTablet.h"
+#include "link/platform/sim/SimPenTablet.h"
 
-#include "SimDescriptors.h"
+#include "link/platform/sim/SimDescriptors.h"
 
 #include <algorithm>
 

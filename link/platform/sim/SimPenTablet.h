@@ -4,10 +4,10 @@
 // as standard pen reports from the moment a handle is opened, as a
 // class-compliant tablet does. No vendor commands, no keys.
 
-#include "SimScript.h"
 #include "link/platform/HidPlatform.h"
 #include "link/platform/QueuedHotPlugMonitor.h"
 #include "link/platform/SimulatedDevice.h"
+#include "link/platform/sim/SimScript.h"
 
 #include <chrono>
 #include <cstdint>

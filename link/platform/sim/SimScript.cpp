@@ -1,4 +1,4 @@
-#include "SimScript.h"
+#include "link/platform/sim/SimScript.h"
 
 #include <algorithm>
 #include <cmath>

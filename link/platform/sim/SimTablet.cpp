@@ -1,6 +1,6 @@
-#include "SimTablet.h"
+#include "link/platform/sim/SimTablet.h"
 
-#include "SimDescriptors.h"
+#include "link/platform/sim/SimDescriptors.h"
 
 #include <algorithm>
 

@@ -4,10 +4,10 @@
 // for echoes now and then and checks the replies, and answers its identity
 // descriptors. All of it is shared by every open handle of the tablet.
 
-#include "SimFaults.h"
-#include "SimScript.h"
 #include "link/platform/HidPlatform.h"
 #include "link/platform/SimulatedDevice.h"
+#include "link/platform/sim/SimFaults.h"
+#include "link/platform/sim/SimScript.h"
 
 #include <chrono>
 #include <cstdint>

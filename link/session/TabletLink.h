@@ -1,0 +1,158 @@
+#pragma once
+// Everything the tablet link keeps once per process, held in one object that
+// the program creates once (tests create their own). Threads of the link share
+// ownership of it, so a thread that overruns its stop bound never touches
+// freed state.
+
+#include "link/core/InputReportDecoder.h"
+#include "link/core/LinkLock.h"
+#include "link/core/ListenerRegistry.h"
+#include "link/core/ManualResetEvent.h"
+#include "link/core/RawReportHook.h"
+#include "link/core/StampedEventObservers.h"
+#include "link/core/TabletEventQueue.h"
+#include "link/pen/PenAxesSlot.h"
+#include "link/pen/PenInterface.h"
+#include "link/platform/HidPlatform.h"
+#include "link/platform/PointerInjector.h"
+#include "link/platform/ScreenMetrics.h"
+#include "link/vendor/ReportDecoder.h"
+#include "link/vendor/TabletIdentity.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace tavik {
+
+class TabletLink : public std::enable_shared_from_this<TabletLink> {
+    struct Token { };
+
+public:
+    static std::shared_ptr<TabletLink> Create(std::shared_ptr<HidPlatform> platform);
+    TabletLink(Token, std::shared_ptr<HidPlatform> platform);
+    TabletLink(const TabletLink&) = delete;
+    TabletLink& operator=(const TabletLink&) = delete;
+    // Releases a left button the pen still holds down.
+    ~TabletLink();
+
+    HidPlatform& Platform();
+    ILock& GetLinkLock();
+    TabletEventQueue& Queue();
+    RawReportHookSlot& RawHook();
+    DataReadySignal& DataReady() { return signal_; }
+    ReportDecoder& Decoder() { return decoder_; }
+
+    // Registries: ascending key order, a listener registered twice kept once.
+    void RegisterDataListener(DataListener listener);
+    void RegisterConnectionListener(ConnectionListener listener);
+    void ClearConnectionListeners();
+    void NotifyConnection(std::int32_t code);
+    const DataListenerRegistry& DataListeners() const { return dataListeners_; }
+    const ConnectionListenerRegistry& ConnectionListeners() const { return connectionListeners_; }
+    // Every dequeued event with its read stamp, before the data listeners see it.
+    StampedEventObservers& StampedObservers() { return stampedObservers_; }
+
+    // Pen-to-cursor emulation; the switch is read and written under GetLinkLock.
+    void SetPointerInjector(std::shared_ptr<PointerInjector> injector);
+    void SetScreenMetrics(std::shared_ptr<ScreenMetrics> screen);
+    void SetCursorEmulation(bool on);
+    bool CursorEmulation();
+    // One pointer input for a queued pen event (reader thread, outside the lock).
+    void EmulateCursor(const TabletEvent& event);
+    // Injects a left release when a pen press is still held, so no stroke cut
+    // short (unplug, stop, switch off, exit) leaves the button down.
+    void ReleaseHeldButton();
+
+    // The open device, if any (shared so the caller may use it for a moment
+    // even while another thread closes it).
+    bool IsTabletOpen() const;
+    std::shared_ptr<HidDevice> OpenDevice() const;
+    HidCaps OpenDeviceCaps() const;
+    HidAttributes OpenDeviceAttributes() const;
+    std::string TabletDevicePath() const;
+
+    // The interface path found by the last session start; kept after a stop.
+    void SetTabletDevicePath(std::string path);
+    // Opens `path` and reads its attributes and capabilities; true when all
+    // succeeded. Nothing is kept on failure.
+    bool OpenTabletDevice(const std::string& path);
+    // The same for a pen tablet of any vendor, read through its report
+    // descriptor instead of the vendor layout.
+    bool OpenTabletDevice(const std::string& path, std::shared_ptr<const PenInterface> pen);
+    // The open device's pen interface; null when it is the vendor interface or none is open.
+    std::shared_ptr<const PenInterface> OpenPenInterface() const;
+    // A decoder for the reader of the open device (the vendor decoder, or a
+    // fresh descriptor decoder for a pen tablet). It refers to the link's queue
+    // and hook: whoever holds it holds the link too.
+    std::shared_ptr<InputReportDecoder> ReaderDecoder();
+    // The extra axes of the latest pen report of a pen tablet.
+    PenAxesSlot& LatestPenAxes() { return penAxes_; }
+    void CloseTabletDevice();
+
+    // Reads the open tablet's identity into the link's own record and copies it
+    // to `destination`: 0 read, -101 no destination, -3 no tablet open (the
+    // destination is then left untouched).
+    std::int32_t ReadIdentity(TabletIdentity* destination);
+    TabletIdentity Identity() const;
+    void ClearIdentity();
+
+    // Output reports to the open tablet. A command that does not fit the
+    // tablet's output report is not sent (result 0).
+    std::int32_t SendStartCommand();
+    std::int32_t SendEchoCommand(const std::array<std::uint8_t, 6>& bytes);
+
+private:
+    class Sink final : public DecoderSink {
+    public:
+        explicit Sink(TabletLink& link)
+            : link_(link)
+        {
+        }
+        void SendEcho(const std::array<std::uint8_t, 6>& bytes) override { link_.SendEchoCommand(bytes); }
+        void OnPenQueued(const TabletEvent& event) override;
+
+    private:
+        TabletLink& link_;
+    };
+
+    struct TabletDevice {
+        std::string path;
+        std::shared_ptr<HidDevice> device;
+        HidCaps caps;
+        HidAttributes attributes;
+        std::shared_ptr<const PenInterface> pen; // null: the vendor interface
+    };
+
+    std::shared_ptr<HidPlatform> platform_;
+    csLock lock_;
+    DataReadySignal signal_;
+    TabletEventQueue queue_ { lock_, signal_ };
+    RawReportHookSlot hook_;
+    Sink sink_ { *this };
+    ReportDecoder decoder_ { queue_, hook_, &sink_ };
+    PenAxesSlot penAxes_;
+    DataListenerRegistry dataListeners_;
+    ConnectionListenerRegistry connectionListeners_;
+    StampedEventObservers stampedObservers_;
+
+    int cursorSwitch_ = 0; // guarded by lock_
+    mutable std::mutex emulationMutex_;
+    std::shared_ptr<PointerInjector> injector_;
+    std::shared_ptr<ScreenMetrics> screen_;
+    // Held across an injection, so a release never overtakes a press in flight.
+    std::mutex injectMutex_;
+    std::shared_ptr<PointerInjector> pressedOn_; // guarded by injectMutex_; the injector holding the button
+
+    mutable std::mutex deviceMutex_;
+    std::optional<TabletDevice> device_;
+    std::string tabletDevicePath_;
+
+    // Written by the session's thread, read by the reader for the cursor mapping.
+    mutable std::mutex identityMutex_;
+    TabletIdentity identity_;
+};
+
+} // namespace tavik
