@@ -7,23 +7,25 @@
 // identity and the pointer emulation are parts of their own.
 //
 // Locks of the link and its parts, and what each guards:
-//   PointerEmulation::injectMutex_    held across one pointer injection; the
-//                                     injector holding the left button.
+//   PointerEmulation::injectMutex_    the injector holding the left button;
+//                                     held across one pointer injection (the
+//                                     injector's own locks nest inside it).
 //   PointerEmulation::settingsMutex_  the pen-to-cursor switch, the injector
 //                                     and the screen.
 //   lock_ (GetLinkLock, a csLock)     the event queue.
-//   DataReadySignal's mutex           whether events wait; taken by the queue
-//                                     under lock_.
+//   DataReadySignal's mutex           whether events wait.
 //   TabletDeviceSlot, LinkIdentity, PenAxesSlot, RawReportHookSlot, the
-//   listener registries, StampedEventObservers: each one mutex for its own
+//   listener registries, StampedEventObservers: one mutex each, for their own
 //   state.
 // The only nestings, outer before inner:
-//   injectMutex_ -> settingsMutex_  (EmulateCursor re-reads the switch before
-//                                    it injects)
-//   lock_ -> DataReadySignal's mutex (the queue sets and resets the signal)
+//   injectMutex_ -> settingsMutex_   EmulateCursor re-reads the switch before
+//                                    it injects.
+//   lock_ -> DataReadySignal's mutex the queue sets and resets the signal.
 // Every other lock is a leaf: held only to copy or change its own state, never
 // across device I/O, an injection, a listener, a hook or an observer call, and
-// never while another of these locks is held.
+// never while another of these locks is held. The session's start/stop mutex
+// (TabletSession) is held across a whole start or stop, so it is taken before
+// any of them.
 
 #include "link/core/InputReportDecoder.h"
 #include "link/core/LinkLock.h"
