@@ -1,6 +1,9 @@
 #pragma once
-// The link's one lock. It guards the event queue and the pen-to-cursor switch,
-// and is never held across I/O or a listener call.
+// The link lock (TabletLink::GetLinkLock). It guards the event queue between
+// the reader and the dispatcher, and nothing else; while it is held only the
+// queue's data-ready signal is touched, never I/O, a listener or another lock
+// of the link. The other locks and their order are listed in
+// link/session/TabletLink.h.
 
 #include <mutex>
 

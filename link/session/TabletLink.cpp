@@ -1,11 +1,7 @@
 #include "link/session/TabletLink.h"
 
 #include "link/pen/LivePenDecoder.h"
-#include "link/pointer/CursorEmulation.h"
-#include "link/vendor/IdentityFields.h"
 #include "link/vendor/TabletCommands.h"
-
-#include <cstdio>
 
 namespace tavik {
 
@@ -17,11 +13,6 @@ std::shared_ptr<TabletLink> TabletLink::Create(std::shared_ptr<HidPlatform> plat
 TabletLink::TabletLink(Token, std::shared_ptr<HidPlatform> platform)
     : platform_(std::move(platform))
 {
-}
-
-TabletLink::~TabletLink()
-{
-    ReleaseHeldButton();
 }
 
 HidPlatform& TabletLink::Platform()
@@ -71,74 +62,33 @@ void TabletLink::NotifyConnection(std::int32_t code)
 
 void TabletLink::SetPointerInjector(std::shared_ptr<PointerInjector> injector)
 {
-    std::lock_guard lock(emulationMutex_);
-    injector_ = std::move(injector);
+    pointer_.SetPointerInjector(std::move(injector));
 }
 
 void TabletLink::SetScreenMetrics(std::shared_ptr<ScreenMetrics> screen)
 {
-    std::lock_guard lock(emulationMutex_);
-    screen_ = std::move(screen);
+    pointer_.SetScreenMetrics(std::move(screen));
 }
 
 void TabletLink::SetCursorEmulation(bool on)
 {
-    {
-        LockGuard guard(lock_);
-        cursorSwitch_ = on ? 1 : 0;
-    }
-    if (!on)
-        ReleaseHeldButton();
+    pointer_.SetCursorEmulation(on);
 }
 
-bool TabletLink::CursorEmulation()
+bool TabletLink::CursorEmulation() const
 {
-    LockGuard guard(lock_);
-    return cursorSwitch_ == 1;
+    return pointer_.CursorEmulation();
 }
 
 void TabletLink::EmulateCursor(const TabletEvent& event)
 {
-    std::shared_ptr<PointerInjector> injector;
-    std::shared_ptr<ScreenMetrics> screen;
-    {
-        std::lock_guard lock(emulationMutex_);
-        injector = injector_;
-        screen = screen_;
-    }
-    if (!injector || !screen)
-        return;
-    std::uint32_t maxX = 0;
-    std::uint32_t maxY = 0;
-    {
-        std::lock_guard lock(identityMutex_);
-        maxX = static_cast<std::uint32_t>(identity_.maxX);
-        maxY = static_cast<std::uint32_t>(identity_.maxY);
-    }
-    const auto input = CursorInputFor(event, maxX, maxY, screen->Width(), screen->Height());
-    if (!input)
-        return;
-    const ScreenLayout layout = screen->Layout();
-    std::lock_guard lock(injectMutex_);
-    // Switched off meanwhile: the switch's release has been made, nothing may follow it.
-    if (!CursorEmulation())
-        return;
-    injector->InjectOnDesktop(*input, layout);
-    if (input->flags & PointerInput::LeftDown)
-        pressedOn_ = injector;
-    if (input->flags & PointerInput::LeftUp)
-        pressedOn_.reset();
+    const TabletGeometry geometry = identity_.Geometry();
+    pointer_.EmulateCursor(event, static_cast<std::uint32_t>(geometry.maxX), static_cast<std::uint32_t>(geometry.maxY));
 }
 
 void TabletLink::ReleaseHeldButton()
 {
-    std::lock_guard lock(injectMutex_);
-    if (!pressedOn_)
-        return;
-    PointerInput release;
-    release.flags = PointerInput::LeftUp;
-    pressedOn_->Inject(release);
-    pressedOn_.reset();
+    pointer_.ReleaseHeldButton();
 }
 
 void TabletLink::Sink::OnPenQueued(const TabletEvent& event)
@@ -149,38 +99,32 @@ void TabletLink::Sink::OnPenQueued(const TabletEvent& event)
 
 bool TabletLink::IsTabletOpen() const
 {
-    std::lock_guard lock(deviceMutex_);
-    return device_.has_value();
+    return devices_.IsOpen();
 }
 
 std::shared_ptr<HidDevice> TabletLink::OpenDevice() const
 {
-    std::lock_guard lock(deviceMutex_);
-    return device_ ? device_->device : nullptr;
+    return devices_.Device();
 }
 
 HidCaps TabletLink::OpenDeviceCaps() const
 {
-    std::lock_guard lock(deviceMutex_);
-    return device_ ? device_->caps : HidCaps {};
+    return devices_.Caps();
 }
 
 HidAttributes TabletLink::OpenDeviceAttributes() const
 {
-    std::lock_guard lock(deviceMutex_);
-    return device_ ? device_->attributes : HidAttributes {};
+    return devices_.Attributes();
 }
 
 std::string TabletLink::TabletDevicePath() const
 {
-    std::lock_guard lock(deviceMutex_);
-    return tabletDevicePath_;
+    return devices_.FoundPath();
 }
 
 void TabletLink::SetTabletDevicePath(std::string path)
 {
-    std::lock_guard lock(deviceMutex_);
-    tabletDevicePath_ = std::move(path);
+    devices_.SetFoundPath(std::move(path));
 }
 
 bool TabletLink::OpenTabletDevice(const std::string& path)
@@ -190,24 +134,18 @@ bool TabletLink::OpenTabletDevice(const std::string& path)
 
 bool TabletLink::OpenTabletDevice(const std::string& path, std::shared_ptr<const PenInterface> pen)
 {
-    TabletDevice opened;
-    opened.path = path;
-    opened.pen = std::move(pen);
-    opened.device = platform_->Open(path);
-    if (!opened.device)
+    auto opened = OpenTabletAt(*platform_, path, std::move(pen));
+    if (!opened)
         return false;
-    if (!opened.device->GetAttributes(opened.attributes) || !opened.device->GetCaps(opened.caps))
-        return false;
-    std::lock_guard lock(deviceMutex_);
-    device_ = std::move(opened);
+    // Cleared before the device shows as open, so no one sees the last tablet's axes with it.
     penAxes_.Clear();
+    devices_.Put(std::move(*opened));
     return true;
 }
 
 std::shared_ptr<const PenInterface> TabletLink::OpenPenInterface() const
 {
-    std::lock_guard lock(deviceMutex_);
-    return device_ ? device_->pen : nullptr;
+    return devices_.Pen();
 }
 
 std::shared_ptr<InputReportDecoder> TabletLink::ReaderDecoder()
@@ -220,99 +158,25 @@ std::shared_ptr<InputReportDecoder> TabletLink::ReaderDecoder()
 
 void TabletLink::CloseTabletDevice()
 {
-    std::optional<TabletDevice> closing;
-    {
-        std::lock_guard lock(deviceMutex_);
-        closing.swap(device_);
-    }
-    // The handle closes when the last holder (perhaps an overrunning reader) lets go.
+    // The handle closes when the last holder (perhaps an overrunning reader)
+    // lets go; this one only after the held button's release.
+    const auto closing = devices_.Take();
     ReleaseHeldButton();
 }
 
 std::int32_t TabletLink::ReadIdentity(TabletIdentity* destination)
 {
-    if (!destination)
-        return -101;
-    ClearIdentity();
-    std::string path;
-    std::shared_ptr<HidDevice> device;
-    std::shared_ptr<const PenInterface> pen;
-    HidAttributes attributes;
-    {
-        std::lock_guard lock(deviceMutex_);
-        if (!device_)
-            return -3;
-        device = device_->device;
-        path = tabletDevicePath_;
-        pen = device_->pen;
-        attributes = device_->attributes;
-    }
-
-    TabletIdentity identity;
-    if (pen) {
-        // A pen tablet of another vendor: the ids and release number from the
-        // device, the name and serial the system knows it by, the ranges from its
-        // report descriptor. There is no standard source for a date.
-        char id[8];
-        std::snprintf(id, sizeof id, "%04x", unsigned { attributes.vendorId });
-        CopyToField(id, identity.vendorIdText);
-        std::snprintf(id, sizeof id, "%04x", unsigned { attributes.productId });
-        CopyToField(id, identity.productIdText);
-        HidDeviceNames names;
-        if (device->GetDeviceNames(names)) {
-            CopyToField(names.name, identity.productName);
-            CopyToField(names.uniq, identity.serialNumber);
-        }
-        CopyToField(BcdReleaseText(attributes.versionNumber), identity.firmwareVersion);
-        identity.maxX = pen->maxX;
-        identity.maxY = pen->maxY;
-        identity.maxPressure = pen->maxPressure;
-        {
-            std::lock_guard lock(identityMutex_);
-            identity_ = identity;
-        }
-        *destination = identity;
-        return 0;
-    }
-
-    CopyToField(IdTextFromPath(path, "vid_", "VID_"), identity.vendorIdText);
-    CopyToField(IdTextFromPath(path, "pid_", "PID_"), identity.productIdText);
-
-    std::array<std::uint8_t, 64> geometryBytes {};
-    device->GetIndexedString(100, geometryBytes);
-    const TabletGeometry geometry = ParseGeometry(geometryBytes);
-    identity.maxX = geometry.maxX;
-    identity.maxY = geometry.maxY;
-    identity.maxPressure = geometry.maxPressure;
-
-    auto readText = [&](int index) {
-        std::array<std::uint8_t, 128> text {};
-        device->GetIndexedString(index, text);
-        return Utf16LeToUtf8(text);
-    };
-    CopyToField(readText(2), identity.productName);
-    CopyToField(readText(3), identity.serialNumber);
-    CopyToField(readText(4), identity.firmwareVersion);
-    CopyToField(readText(5), identity.date);
-
-    {
-        std::lock_guard lock(identityMutex_);
-        identity_ = identity;
-    }
-    *destination = identity;
-    return 0;
+    return identity_.Read(devices_, destination);
 }
 
 TabletIdentity TabletLink::Identity() const
 {
-    std::lock_guard lock(identityMutex_);
-    return identity_;
+    return identity_.Identity();
 }
 
 void TabletLink::ClearIdentity()
 {
-    std::lock_guard lock(identityMutex_);
-    identity_ = TabletIdentity {};
+    identity_.Clear();
 }
 
 std::int32_t TabletLink::SendStartCommand()

@@ -2,7 +2,30 @@
 // Everything the tablet link keeps once per process, held in one object that
 // the program creates once (tests create their own). Threads of the link share
 // ownership of it, so a thread that overruns its stop bound never touches
-// freed state.
+// freed state. The link itself keeps the event queue, the decoders and the
+// listener registries and sends the vendor commands; the open device, the
+// identity and the pointer emulation are parts of their own.
+//
+// Locks of the link and its parts, and what each guards:
+//   PointerEmulation::injectMutex_    the injector holding the left button;
+//                                     held across one pointer injection (the
+//                                     injector's own locks nest inside it).
+//   PointerEmulation::settingsMutex_  the pen-to-cursor switch, the injector
+//                                     and the screen.
+//   lock_ (GetLinkLock, a csLock)     the event queue.
+//   DataReadySignal's mutex           whether events wait.
+//   TabletDeviceSlot, LinkIdentity, PenAxesSlot, RawReportHookSlot, the
+//   listener registries, StampedEventObservers: one mutex each, for their own
+//   state.
+// The only nestings, outer before inner:
+//   injectMutex_ -> settingsMutex_   EmulateCursor re-reads the switch before
+//                                    it injects.
+//   lock_ -> DataReadySignal's mutex the queue sets and resets the signal.
+// Every other lock is a leaf: held only to copy or change its own state, never
+// across device I/O, an injection, a listener, a hook or an observer call, and
+// never while another of these locks is held. The session's start/stop mutex
+// (TabletSession) is held across a whole start or stop, so it is taken before
+// any of them.
 
 #include "link/core/InputReportDecoder.h"
 #include "link/core/LinkLock.h"
@@ -16,13 +39,14 @@
 #include "link/platform/HidPlatform.h"
 #include "link/platform/PointerInjector.h"
 #include "link/platform/ScreenMetrics.h"
+#include "link/pointer/PointerEmulation.h"
+#include "link/session/LinkIdentity.h"
+#include "link/session/TabletDeviceSlot.h"
 #include "link/vendor/ReportDecoder.h"
 #include "link/vendor/TabletIdentity.h"
 
 #include <array>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 
 namespace tavik {
@@ -35,8 +59,6 @@ public:
     TabletLink(Token, std::shared_ptr<HidPlatform> platform);
     TabletLink(const TabletLink&) = delete;
     TabletLink& operator=(const TabletLink&) = delete;
-    // Releases a left button the pen still holds down.
-    ~TabletLink();
 
     HidPlatform& Platform();
     ILock& GetLinkLock();
@@ -55,12 +77,15 @@ public:
     // Every dequeued event with its read stamp, before the data listeners see it.
     StampedEventObservers& StampedObservers() { return stampedObservers_; }
 
-    // Pen-to-cursor emulation; the switch is read and written under GetLinkLock.
+    // Pen-to-cursor emulation, forwarded to Pointer(). A left button the pen
+    // still holds down is released when the link goes.
+    PointerEmulation& Pointer() { return pointer_; }
     void SetPointerInjector(std::shared_ptr<PointerInjector> injector);
     void SetScreenMetrics(std::shared_ptr<ScreenMetrics> screen);
     void SetCursorEmulation(bool on);
-    bool CursorEmulation();
-    // One pointer input for a queued pen event (reader thread, outside the lock).
+    bool CursorEmulation() const;
+    // One pointer input for a queued pen event, mapped by the identity's ranges
+    // (reader thread, no lock of the link held).
     void EmulateCursor(const TabletEvent& event);
     // Injects a left release when a pen press is still held, so no stroke cut
     // short (unplug, stop, switch off, exit) leaves the button down.
@@ -94,7 +119,8 @@ public:
 
     // Reads the open tablet's identity into the link's own record and copies it
     // to `destination`: 0 read, -101 no destination, -3 no tablet open (the
-    // destination is then left untouched).
+    // destination is then left untouched). Called by the thread that starts the
+    // session, and by whoever shows the identity.
     std::int32_t ReadIdentity(TabletIdentity* destination);
     TabletIdentity Identity() const;
     void ClearIdentity();
@@ -118,16 +144,8 @@ private:
         TabletLink& link_;
     };
 
-    struct TabletDevice {
-        std::string path;
-        std::shared_ptr<HidDevice> device;
-        HidCaps caps;
-        HidAttributes attributes;
-        std::shared_ptr<const PenInterface> pen; // null: the vendor interface
-    };
-
     std::shared_ptr<HidPlatform> platform_;
-    csLock lock_;
+    csLock lock_; // the event queue's
     DataReadySignal signal_;
     TabletEventQueue queue_ { lock_, signal_ };
     RawReportHookSlot hook_;
@@ -137,22 +155,10 @@ private:
     DataListenerRegistry dataListeners_;
     ConnectionListenerRegistry connectionListeners_;
     StampedEventObservers stampedObservers_;
-
-    int cursorSwitch_ = 0; // guarded by lock_
-    mutable std::mutex emulationMutex_;
-    std::shared_ptr<PointerInjector> injector_;
-    std::shared_ptr<ScreenMetrics> screen_;
-    // Held across an injection, so a release never overtakes a press in flight.
-    std::mutex injectMutex_;
-    std::shared_ptr<PointerInjector> pressedOn_; // guarded by injectMutex_; the injector holding the button
-
-    mutable std::mutex deviceMutex_;
-    std::optional<TabletDevice> device_;
-    std::string tabletDevicePath_;
-
-    // Written by the session's thread, read by the reader for the cursor mapping.
-    mutable std::mutex identityMutex_;
-    TabletIdentity identity_;
+    TabletDeviceSlot devices_;
+    LinkIdentity identity_;
+    // Last, so it goes first: a held button is released while the rest still stands.
+    PointerEmulation pointer_;
 };
 
 } // namespace tavik
