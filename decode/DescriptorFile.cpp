@@ -108,15 +108,15 @@ bool ReadDescriptorBytes(std::string_view content, std::vector<std::uint8_t>& by
 
 std::string RoleFieldJson(const RoleField& f)
 {
-    std::string out = "{\"report\":" + std::to_string(f.reportId) + ",\"role\":\"";
+    std::string out = "{\"report\":" + std::to_string(f.location.reportId) + ",\"role\":\"";
     out += DigitizerRoleName(f.role);
     out += '"';
     if (f.role == DigitizerRole::Button)
         AppendField(out, "button", std::int64_t { f.button });
-    AppendField(out, "offset", std::int64_t { f.bitOffset });
-    AppendField(out, "size", std::int64_t { f.size });
-    AppendField(out, "logicalMin", f.logicalMin);
-    AppendField(out, "logicalMax", f.logicalMax);
+    AppendField(out, "offset", std::int64_t { f.location.bitOffset });
+    AppendField(out, "size", std::int64_t { f.location.size });
+    AppendField(out, "logicalMin", f.location.logicalMin);
+    AppendField(out, "logicalMax", f.location.logicalMax);
     AppendField(out, "physicalMin", f.physicalMin);
     AppendField(out, "physicalMax", f.physicalMax);
     char buf[96];
@@ -138,12 +138,12 @@ std::string RoleFieldJson(const RoleField& f)
 
 std::string ButtonArrayJson(const ButtonArrayField& f)
 {
-    std::string out = "{\"report\":" + std::to_string(f.reportId) + ",\"role\":\"button\",\"array\":true";
-    AppendField(out, "offset", std::int64_t { f.bitOffset });
-    AppendField(out, "size", std::int64_t { f.size });
+    std::string out = "{\"report\":" + std::to_string(f.location.reportId) + ",\"role\":\"button\",\"array\":true";
+    AppendField(out, "offset", std::int64_t { f.location.bitOffset });
+    AppendField(out, "size", std::int64_t { f.location.size });
     AppendField(out, "count", std::int64_t { f.count });
-    AppendField(out, "logicalMin", f.logicalMin);
-    AppendField(out, "logicalMax", f.logicalMax);
+    AppendField(out, "logicalMin", f.location.logicalMin);
+    AppendField(out, "logicalMax", f.location.logicalMax);
     out += ",\"buttons\":[";
     for (std::size_t i = 0; i < f.buttons.size(); ++i)
         out += (i ? "," : "") + std::to_string(f.buttons[i]);
