@@ -113,8 +113,11 @@ TEST(DescribeCommand, ReadsTheDescriptorTextForms)
         { "R: 2 05 0d\n", true, "05 0D" },
         { "R: 3 05 0d\n", false, "" },
         { "R: 05 0d\n", false, "" },
+        { "0xABCD 0A#c\n0B", true, "AB CD 0A 0B" },
         { "05 0D 9 0G", false, "" },
         { "050", false, "" },
+        { "05 0x", false, "" },
+        { "00x1", false, "" },
         { "hello", false, "" },
     };
     for (const auto& row : rows) {
