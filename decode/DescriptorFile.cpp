@@ -1,6 +1,6 @@
 #include "decode/DescriptorFile.h"
 
-#include "link/text/HexDigit.h"
+#include "link/text/HexBytes.h"
 
 #include <cctype>
 #include <cinttypes>
@@ -19,40 +19,7 @@ bool IsText(std::string_view s)
 }
 
 // Hex bytes separated by blanks or commas; a token of more digits is read two at a time.
-bool ParseHexBytes(std::string_view text, std::vector<std::uint8_t>& bytes)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '#') {
-            while (i < text.size() && text[i] != '\n')
-                ++i;
-            continue;
-        }
-        if (std::isspace(static_cast<unsigned char>(c)) || c == ',') {
-            ++i;
-            continue;
-        }
-        if (c == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X'))
-            i += 2;
-        std::size_t end = i;
-        while (end < text.size() && HexDigit(text[end]) >= 0)
-            ++end;
-        const std::size_t digits = end - i;
-        const bool separated = end == text.size() || std::isspace(static_cast<unsigned char>(text[end]))
-            || text[end] == ',' || text[end] == '#';
-        if (digits == 0 || !separated || (digits > 2 && digits % 2 != 0))
-            return false;
-        if (digits == 1) {
-            bytes.push_back(static_cast<std::uint8_t>(HexDigit(text[i])));
-        } else {
-            for (std::size_t k = i; k < end; k += 2)
-                bytes.push_back(static_cast<std::uint8_t>(HexDigit(text[k]) * 16 + HexDigit(text[k + 1])));
-        }
-        i = end;
-    }
-    return true;
-}
+constexpr HexBytesOptions kDescriptorHex { .commas = true, .comments = true, .prefixes = true, .looseDigits = true };
 
 void AppendField(std::string& out, const char* name, std::int64_t value)
 {
@@ -93,13 +60,13 @@ bool ReadDescriptorBytes(std::string_view content, std::vector<std::uint8_t>& by
         std::size_t count = 0, q = p;
         while (q < rest.size() && std::isdigit(static_cast<unsigned char>(rest[q])) && count < 1000000)
             count = count * 10 + static_cast<std::size_t>(rest[q++] - '0');
-        if (q == p || !ParseHexBytes(rest.substr(q), bytes) || bytes.size() != count) {
+        if (q == p || !ParseHexBytes(rest.substr(q), bytes, kDescriptorHex) || bytes.size() != count) {
             error = "the R: line is not a byte count followed by that many hex bytes";
             return false;
         }
         return true;
     }
-    if (!ParseHexBytes(content, bytes)) {
+    if (!ParseHexBytes(content, bytes, kDescriptorHex)) {
         error = "the text is neither hex bytes nor a recording with an R: line";
         return false;
     }
@@ -108,15 +75,15 @@ bool ReadDescriptorBytes(std::string_view content, std::vector<std::uint8_t>& by
 
 std::string RoleFieldJson(const RoleField& f)
 {
-    std::string out = "{\"report\":" + std::to_string(f.reportId) + ",\"role\":\"";
+    std::string out = "{\"report\":" + std::to_string(f.location.reportId) + ",\"role\":\"";
     out += DigitizerRoleName(f.role);
     out += '"';
     if (f.role == DigitizerRole::Button)
         AppendField(out, "button", std::int64_t { f.button });
-    AppendField(out, "offset", std::int64_t { f.bitOffset });
-    AppendField(out, "size", std::int64_t { f.size });
-    AppendField(out, "logicalMin", f.logicalMin);
-    AppendField(out, "logicalMax", f.logicalMax);
+    AppendField(out, "offset", std::int64_t { f.location.bitOffset });
+    AppendField(out, "size", std::int64_t { f.location.size });
+    AppendField(out, "logicalMin", f.location.logicalMin);
+    AppendField(out, "logicalMax", f.location.logicalMax);
     AppendField(out, "physicalMin", f.physicalMin);
     AppendField(out, "physicalMax", f.physicalMax);
     char buf[96];
@@ -138,12 +105,12 @@ std::string RoleFieldJson(const RoleField& f)
 
 std::string ButtonArrayJson(const ButtonArrayField& f)
 {
-    std::string out = "{\"report\":" + std::to_string(f.reportId) + ",\"role\":\"button\",\"array\":true";
-    AppendField(out, "offset", std::int64_t { f.bitOffset });
-    AppendField(out, "size", std::int64_t { f.size });
+    std::string out = "{\"report\":" + std::to_string(f.location.reportId) + ",\"role\":\"button\",\"array\":true";
+    AppendField(out, "offset", std::int64_t { f.location.bitOffset });
+    AppendField(out, "size", std::int64_t { f.location.size });
     AppendField(out, "count", std::int64_t { f.count });
-    AppendField(out, "logicalMin", f.logicalMin);
-    AppendField(out, "logicalMax", f.logicalMax);
+    AppendField(out, "logicalMin", f.location.logicalMin);
+    AppendField(out, "logicalMax", f.location.logicalMax);
     out += ",\"buttons\":[";
     for (std::size_t i = 0; i < f.buttons.size(); ++i)
         out += (i ? "," : "") + std::to_string(f.buttons[i]);

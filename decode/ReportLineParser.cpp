@@ -1,6 +1,7 @@
 #include "decode/ReportLineParser.h"
 
-#include "link/text/HexDigit.h"
+#include "link/text/HexBytes.h"
+#include "link/text/Tokens.h"
 
 #include <array>
 
@@ -12,11 +13,6 @@ namespace {
 // leads every byte with one blank, so a two-digit number sits five blanks
 // before the first byte.
 constexpr std::size_t kRowNumberGap = 5;
-
-bool IsBlankChar(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 
 bool IsDigit(char c)
 {
@@ -32,23 +28,18 @@ struct Token {
 std::vector<Token> Tokens(std::string_view text)
 {
     std::vector<Token> tokens;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t blanksFrom = i;
-        while (i < text.size() && IsBlankChar(text[i]))
-            ++i;
-        const std::size_t start = i;
-        while (i < text.size() && !IsBlankChar(text[i]))
-            ++i;
-        if (i > start)
-            tokens.push_back({ text.substr(start, i - start), start - blanksFrom, start });
+    std::size_t previousEnd = 0;
+    for (const std::string_view t : SplitAtBlanks(text)) {
+        const auto column = static_cast<std::size_t>(t.data() - text.data());
+        tokens.push_back({ t, column - previousEnd, column });
+        previousEnd = column + t.size();
     }
     return tokens;
 }
 
 bool IsByte(std::string_view t)
 {
-    return t.size() == 2 && HexDigit(t[0]) >= 0 && HexDigit(t[1]) >= 0;
+    return ParseHexByte(t).has_value();
 }
 
 // A row number as the list writes it: decimal, no leading zero.
@@ -89,31 +80,25 @@ bool IsColumnTitle(std::string_view token)
     return false;
 }
 
-std::string_view Trimmed(std::string_view s)
-{
-    while (!s.empty() && IsBlankChar(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlankChar(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 ParsedLine Invalid()
 {
     return { LineKind::Invalid, {} };
 }
 
-ParsedLine BytesOf(const std::vector<Token>& tokens, std::size_t first)
+// The report in `text`: hex bytes of two digits each, or nothing.
+ParsedLine BytesOf(std::string_view text)
 {
     ParsedLine result;
-    for (std::size_t i = first; i < tokens.size(); ++i) {
-        const auto t = tokens[i].text;
-        if (!IsByte(t))
-            return Invalid();
-        result.bytes.push_back(static_cast<std::uint8_t>(HexDigit(t[0]) * 16 + HexDigit(t[1])));
-    }
+    if (!ParseHexBytes(text, result.bytes))
+        return Invalid();
     result.kind = result.bytes.empty() ? LineKind::Skip : LineKind::Report;
     return result;
+}
+
+// The report in the tokens of `line` from `first` on.
+ParsedLine BytesOf(std::string_view line, const std::vector<Token>& tokens, std::size_t first)
+{
+    return BytesOf(first < tokens.size() ? line.substr(tokens[first].column) : std::string_view {});
 }
 
 // A CSV row: each field stands alone, and the bytes can only be the last field.
@@ -122,7 +107,7 @@ ParsedLine ParseCsvRow(std::string_view line)
     std::vector<std::string_view> fields;
     for (std::size_t from = 0;;) {
         const auto comma = line.find(',', from);
-        fields.push_back(Trimmed(line.substr(from, comma == std::string_view::npos ? line.npos : comma - from)));
+        fields.push_back(TrimBlanks(line.substr(from, comma == std::string_view::npos ? line.npos : comma - from)));
         if (comma == std::string_view::npos)
             break;
         from = comma + 1;
@@ -140,7 +125,7 @@ ParsedLine ParseCsvRow(std::string_view line)
         return {}; // number and time shown, bytes hidden
     if (next != fields.size() - 1)
         return Invalid();
-    return BytesOf(Tokens(fields[next]), 0);
+    return BytesOf(fields[next]);
 }
 
 } // namespace
@@ -162,10 +147,10 @@ ParsedLine ParseReportLine(std::string_view line)
     else if (IsNumber(lead) && tokens.size() > 1 && IsTime(tokens[1].text))
         first = 1;
     if (first < tokens.size() && IsTime(tokens[first].text))
-        return BytesOf(tokens, first + 1);
+        return BytesOf(line, tokens, first + 1);
     if (first == 1 || tokens.size() < 2 || !IsNumber(lead) || tokens.front().column != 0
         || tokens[1].gapBefore != kRowNumberGap)
-        return BytesOf(tokens, first);
+        return BytesOf(line, tokens, first);
 
     // Two decimal digits at the start, five blanks before the next token: the
     // shape of a row whose time is hidden, unless every gap is that wide.
@@ -176,10 +161,10 @@ ParsedLine ParseReportLine(std::string_view line)
         rowGaps = rowGaps && tokens[i].gapBefore == kRowNumberGap;
     }
     if (singleGaps)
-        return BytesOf(tokens, 1);
+        return BytesOf(line, tokens, 1);
     if (rowGaps && tokens.size() > 2)
-        return BytesOf(tokens, 0);
-    auto parsed = BytesOf(tokens, 0);
+        return BytesOf(line, tokens, 0);
+    auto parsed = BytesOf(line, tokens, 0);
     if (parsed.kind == LineKind::Report)
         parsed = { LineKind::Ambiguous, {} };
     return parsed;

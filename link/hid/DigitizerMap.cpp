@@ -113,7 +113,7 @@ void SetPhysical(RoleField& r)
 // keys, vendor codes) have no role.
 void AddButtonArray(DigitizerMap& map, const HidField& f, std::size_t index, std::int32_t application)
 {
-    if (f.size == 0 || f.size > 32 || f.count == 0 || f.logicalMax < f.logicalMin)
+    if (f.location.size == 0 || f.location.size > 32 || f.count == 0 || f.location.logicalMax < f.location.logicalMin)
         return;
     ButtonArrayField a;
     bool anyButton = false;
@@ -126,12 +126,8 @@ void AddButtonArray(DigitizerMap& map, const HidField& f, std::size_t index, std
     }
     if (!anyButton)
         return;
-    a.reportId = f.reportId;
-    a.bitOffset = f.bitOffset;
-    a.size = f.size;
+    a.location = f.location;
     a.count = f.count;
-    a.logicalMin = f.logicalMin;
-    a.logicalMax = f.logicalMax;
     a.application = application;
     a.field = index;
     map.buttonArrays.push_back(std::move(a));
@@ -202,14 +198,9 @@ DigitizerMap MapDigitizer(const ReportDescriptor& d)
             r.role = *role;
             r.button = *role == DigitizerRole::Button ? static_cast<std::uint16_t>(usage & 0xFFFF) : 0;
             r.usage = usage;
-            r.reportId = f.reportId;
-            r.bitOffset = f.bitOffset + v * f.size;
-            r.size = f.size;
-            r.isSigned = f.logicalMin < 0;
+            r.location = f.location.Value(v);
             r.nullState = f.HasNullState();
             r.relative = f.IsRelative();
-            r.logicalMin = f.logicalMin;
-            r.logicalMax = f.logicalMax;
             r.physicalMin = f.physicalMin;
             r.physicalMax = f.physicalMax;
             r.unit = f.unit;

@@ -39,13 +39,9 @@ struct RoleField {
     DigitizerRole role = DigitizerRole::X;
     std::uint16_t button = 0; // the Button usage (1 = first button) of a Button role
     std::uint32_t usage = 0; // as declared, vendor page included
-    std::uint8_t reportId = 0;
-    std::uint32_t bitOffset = 0; // counting the id byte of a numbered report
-    std::uint16_t size = 0;
-    bool isSigned = false; // the logical minimum is negative
+    FieldLocation location;
     bool nullState = false;
     bool relative = false;
-    std::int64_t logicalMin = 0, logicalMax = 0;
     std::int64_t physicalMin = 0, physicalMax = 0;
     std::uint32_t unit = 0;
     std::int32_t unitExponent = 0;
@@ -63,11 +59,8 @@ struct RoleField {
 // held (by its index from the logical minimum into the item's usages), or
 // none; several values let several buttons be held at once.
 struct ButtonArrayField {
-    std::uint8_t reportId = 0;
-    std::uint32_t bitOffset = 0; // of the first value, counting the id byte of a numbered report
-    std::uint16_t size = 0; // bits per value
+    FieldLocation location; // of the first value; value k sits at location.Value(k)
     std::uint32_t count = 0;
-    std::int64_t logicalMin = 0, logicalMax = 0;
     // The Button usage (1 = first button) each index names, 0 for a usage of
     // another page; at most kMaxIndexes.
     std::vector<std::uint16_t> buttons;
@@ -78,9 +71,9 @@ struct ButtonArrayField {
     // The button a value names, 0 for none.
     std::uint16_t ButtonOf(std::int64_t value) const
     {
-        if (value < logicalMin || value > logicalMax)
+        if (value < location.logicalMin || value > location.logicalMax)
             return 0;
-        const auto index = static_cast<std::uint64_t>(value - logicalMin);
+        const auto index = static_cast<std::uint64_t>(value - location.logicalMin);
         return index < buttons.size() ? buttons[index] : 0;
     }
 };

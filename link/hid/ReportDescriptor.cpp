@@ -278,13 +278,13 @@ DescriptorParse ParseHidReportDescriptor(std::span<const std::uint8_t> d, Report
             auto& bits = out.reportBits[k][global.reportId];
             HidField f;
             f.kind = kind;
-            f.reportId = static_cast<std::uint8_t>(global.reportId);
-            f.bitOffset = bits + (global.reportId != 0 ? 8 : 0);
-            f.size = static_cast<std::uint16_t>(global.reportSize);
+            f.location.reportId = static_cast<std::uint8_t>(global.reportId);
+            f.location.bitOffset = bits + (global.reportId != 0 ? 8 : 0);
+            f.location.size = static_cast<std::uint16_t>(global.reportSize);
+            f.location.logicalMin = global.logicalMin;
+            f.location.logicalMax = global.logicalMax;
             f.count = global.reportCount;
             f.flags = value;
-            f.logicalMin = global.logicalMin;
-            f.logicalMax = global.logicalMax;
             f.physicalMin = global.physicalMin;
             f.physicalMax = global.physicalMax;
             f.unit = global.unit;
@@ -319,29 +319,6 @@ DescriptorParse ParseHidReportDescriptor(std::span<const std::uint8_t> d, Report
     if (!open.empty())
         return { DescriptorError::UnclosedCollection, d.size() };
     return {};
-}
-
-std::int64_t ExtractFieldValue(
-    std::span<const std::uint8_t> report, std::uint32_t bitOffset, std::uint16_t size, bool isSigned)
-{
-    const unsigned n = size > 64 ? 64 : size;
-    std::uint64_t v = 0;
-    std::size_t byte = bitOffset / 8;
-    unsigned shift = bitOffset % 8;
-    for (unsigned got = 0; got < n; ++byte) {
-        const std::uint64_t b = byte < report.size() ? report[byte] : 0;
-        v |= (b >> shift) << got;
-        got += 8 - shift;
-        shift = 0;
-    }
-    if (n == 0)
-        return 0;
-    if (n < 64) {
-        v &= (std::uint64_t { 1 } << n) - 1;
-        if (isSigned && (v >> (n - 1)) & 1)
-            v |= ~std::uint64_t { 0 } << n;
-    }
-    return static_cast<std::int64_t>(v);
 }
 
 } // namespace tavik

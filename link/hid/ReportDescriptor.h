@@ -5,6 +5,8 @@
 // maxima, unit-exponent nibbles, late usage pages), so a descriptor the kernel
 // binds reads the same here.
 
+#include "link/hid/FieldLocation.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -41,15 +43,12 @@ struct HidCollection {
     std::int32_t parent = -1; // index into ReportDescriptor::collections, -1 at the top
 };
 
-// One Input/Output/Feature item: `count` values of `size` bits each.
+// One Input/Output/Feature item: `count` values of `location.size` bits each.
 struct HidField {
     ReportKind kind = ReportKind::Input;
-    std::uint8_t reportId = 0; // 0 for an unnumbered report
-    std::uint32_t bitOffset = 0; // of the first value, counting the id byte of a numbered report
-    std::uint16_t size = 0; // bits per value
+    FieldLocation location; // of the first value; value i sits at location.Value(i)
     std::uint32_t count = 0;
     std::uint32_t flags = 0;
-    std::int64_t logicalMin = 0, logicalMax = 0;
     std::int64_t physicalMin = 0, physicalMax = 0;
     std::uint32_t unit = 0;
     std::int32_t unitExponent = 0;
@@ -113,17 +112,10 @@ struct DescriptorParse {
 // kernel's limits whatever the input.
 DescriptorParse ParseHidReportDescriptor(std::span<const std::uint8_t> bytes, ReportDescriptor& out);
 
-// Reads one value of a field from a report (the report's bytes including its
-// id byte when numbered): little-endian at `bitOffset`, `size` bits,
-// sign-extended when the logical minimum is negative. Bits past the end of the
-// report read as 0.
-std::int64_t ExtractFieldValue(
-    std::span<const std::uint8_t> report, std::uint32_t bitOffset, std::uint16_t size, bool isSigned);
-
 // A Null-state field whose value lies outside its logical range carries no data.
 inline bool IsNullValue(const HidField& f, std::int64_t value)
 {
-    return f.HasNullState() && (value < f.logicalMin || value > f.logicalMax);
+    return f.HasNullState() && (value < f.location.logicalMin || value > f.location.logicalMax);
 }
 
 } // namespace tavik

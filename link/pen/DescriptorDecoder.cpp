@@ -27,18 +27,10 @@ DescriptorDecoder::DescriptorDecoder(const DigitizerMap& map, bool numbered)
 {
     planOf_.fill(-1);
     for (const auto& a : map.buttonArrays)
-        PlanFor(a.reportId).buttonArrays.push_back(a);
+        PlanFor(a.location.reportId).buttonArrays.push_back(a);
     for (const auto& f : map.fields) {
-        Plan& plan = PlanFor(f.reportId);
-        Slot s;
-        s.present = true;
-        s.offset = f.bitOffset;
-        s.size = f.size;
-        s.isSigned = f.isSigned;
-        s.nullState = f.nullState;
-        s.relative = f.relative;
-        s.min = f.logicalMin;
-        s.max = f.logicalMax;
+        Plan& plan = PlanFor(f.location.reportId);
+        const Slot s { true, f.location, f.nullState, f.relative };
         if (f.role == DigitizerRole::Button) {
             if (f.button <= 32)
                 plan.buttons.push_back({ s, f.button });
@@ -64,11 +56,11 @@ DescriptorDecoder::Plan& DescriptorDecoder::PlanFor(std::uint8_t reportId)
 
 bool DescriptorDecoder::Read(const Slot& s, std::span<const std::uint8_t> report, std::int64_t& value)
 {
-    if (!s.present || (s.offset + s.size + 7) / 8 > report.size())
+    if (!s.present || !s.location.Fits(report))
         return false;
-    value = ExtractFieldValue(report, s.offset, s.size, s.isSigned);
+    value = s.location.Read(report);
     // Out of range with Null state set: the device says it has no value now.
-    return !(s.nullState && (value < s.min || value > s.max));
+    return !(s.nullState && (value < s.location.logicalMin || value > s.location.logicalMax));
 }
 
 void DescriptorDecoder::Decode(std::span<const std::uint8_t> report, DecodedReport& out)
@@ -161,10 +153,10 @@ void DescriptorDecoder::DecodePad(const Plan& plan, std::span<const std::uint8_t
         // Each value of an array names one held button (or none).
         for (const auto& a : plan.buttonArrays) {
             for (std::uint32_t k = 0; k < a.count; ++k) {
-                const std::uint32_t offset = a.bitOffset + k * a.size;
-                if ((offset + a.size + 7) / 8 > report.size())
+                const FieldLocation value = a.location.Value(k);
+                if (!value.Fits(report))
                     break;
-                const std::uint16_t button = a.ButtonOf(ExtractFieldValue(report, offset, a.size, a.logicalMin < 0));
+                const std::uint16_t button = a.ButtonOf(value.Read(report));
                 if (button >= 1 && button <= 32)
                     held |= 1u << (button - 1);
             }
@@ -196,7 +188,7 @@ void DescriptorDecoder::DecodePad(const Plan& plan, std::span<const std::uint8_t
     } else {
         // An absolute ring: the shorter way round from the last position.
         if (wheelKnown_ && v != lastWheel_) {
-            const std::int64_t span = wheel.max - wheel.min + 1;
+            const std::int64_t span = wheel.location.logicalMax - wheel.location.logicalMin + 1;
             std::int64_t delta = v - lastWheel_;
             if (span > 1 && delta > span / 2)
                 delta -= span;

@@ -52,12 +52,9 @@ public:
 private:
     struct Slot {
         bool present = false;
-        std::uint32_t offset = 0;
-        std::uint16_t size = 0;
-        bool isSigned = false;
+        FieldLocation location;
         bool nullState = false;
         bool relative = false;
-        std::int64_t min = 0, max = 0;
     };
     struct Button {
         Slot slot;

@@ -8,9 +8,9 @@ namespace {
 
 std::int32_t Max32(const RoleField* f)
 {
-    if (f == nullptr || f->logicalMax <= 0)
+    if (f == nullptr || f->location.logicalMax <= 0)
         return 0;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(f->logicalMax, INT32_MAX));
+    return static_cast<std::int32_t>(std::min<std::int64_t>(f->location.logicalMax, INT32_MAX));
 }
 
 } // namespace
@@ -66,10 +66,11 @@ std::vector<PenInterfaceCandidate> FindPenInterfaces(HidPlatform& platform)
 
 double PhysicalValue(const RoleField& f, std::int64_t value)
 {
-    if (!f.hasPhysical || f.logicalMax <= f.logicalMin)
+    const FieldLocation& at = f.location;
+    if (!f.hasPhysical || at.logicalMax <= at.logicalMin)
         return static_cast<double>(value);
     const double fraction
-        = static_cast<double>(value - f.logicalMin) / static_cast<double>(f.logicalMax - f.logicalMin);
+        = static_cast<double>(value - at.logicalMin) / static_cast<double>(at.logicalMax - at.logicalMin);
     return f.physicalLow + fraction * (f.physicalHigh - f.physicalLow);
 }
 

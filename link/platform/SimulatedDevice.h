@@ -4,7 +4,8 @@
 // its generations (a handle opened before an unplug stays dead, also after the
 // device is plugged in again), a cancel generation that ends every transfer in
 // progress, and each handle's interrupt. A device derives from it and builds its
-// reads and writes on these; the ...Locked members expect mutex_ held.
+// reads and writes on these; the ...Locked members expect mutex_ held. Its open
+// handles derive from SimulatedDeviceHandle.
 
 #include "link/platform/HidPlatform.h"
 

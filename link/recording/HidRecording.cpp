@@ -1,5 +1,8 @@
 #include "link/recording/HidRecording.h"
 
+#include "link/text/HexBytes.h"
+#include "link/text/Tokens.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -10,42 +13,6 @@ namespace {
 
 constexpr std::size_t kMaxReportBytes = 65535;
 constexpr int kMaxDeviceIndex = 65535;
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view TrimRight(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string_view TrimLeft(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    return s;
-}
-
-// Splits at blanks; no empty tokens.
-std::vector<std::string_view> Tokens(std::string_view s)
-{
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && IsBlank(s[i]))
-            ++i;
-        const std::size_t start = i;
-        while (i < s.size() && !IsBlank(s[i]))
-            ++i;
-        if (i > start)
-            out.push_back(s.substr(start, i - start));
-    }
-    return out;
-}
 
 template <typename T> bool ParseNumber(std::string_view text, T& value, int base)
 {
@@ -61,20 +28,11 @@ bool ParseDecimal(std::string_view text, std::uint64_t& value)
         && ParseNumber(text, value, 10);
 }
 
-bool ParseHexByte(std::string_view text, std::uint8_t& value)
-{
-    unsigned v = 0;
-    if (text.size() != 2 || !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(c) != 0; })
-        || !ParseNumber(text, v, 16))
-        return false;
-    value = static_cast<std::uint8_t>(v);
-    return true;
-}
-
 bool ParseHex(std::string_view text, std::uint32_t& value)
 {
-    return text.size() <= 8 && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(c) != 0; })
-        && ParseNumber(text, value, 16);
+    const auto parsed = ParseHexNumber(text, 8);
+    value = parsed.value_or(0);
+    return parsed.has_value();
 }
 
 // "<len> <b0> <b1> ...": the count must match the bytes that follow.
@@ -97,10 +55,12 @@ bool ParseCountedBytes(const std::vector<std::string_view>& tokens, std::size_t 
     }
     bytes.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (!ParseHexByte(tokens[first + 1 + i], bytes[i])) {
+        const auto byte = ParseHexByte(tokens[first + 1 + i]);
+        if (!byte) {
             error = "'" + std::string(tokens[first + 1 + i]) + "' is not a byte of two hex digits";
             return false;
         }
+        bytes[i] = *byte;
     }
     return true;
 }
@@ -174,11 +134,11 @@ HidRecordingLine HidRecordingParser::ParseLine(std::string_view raw)
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (raw.starts_with(kByteOrderMark))
         raw.remove_prefix(kByteOrderMark.size());
-    const std::string_view line = TrimRight(raw);
-    if (TrimLeft(line).empty())
+    const std::string_view line = TrimTrailingBlanks(raw);
+    if (TrimLeadingBlanks(line).empty())
         return {};
     if (line.front() == '#') {
-        recording_.comments.emplace_back(TrimLeft(line.substr(1)));
+        recording_.comments.emplace_back(TrimLeadingBlanks(line.substr(1)));
         return {};
     }
     // A record: one or more letters, then a colon.
@@ -189,7 +149,7 @@ HidRecordingLine HidRecordingParser::ParseLine(std::string_view raw)
         return Error("not a recording line (expected a comment or a record such as \"E:\")");
     const std::string_view kind = line.substr(0, kindEnd);
     const std::string_view rest = line.substr(kindEnd + 1);
-    const auto tokens = Tokens(rest);
+    const auto tokens = SplitAtBlanks(rest);
 
     if (kind == "D") {
         std::uint64_t index = 0;
@@ -280,7 +240,7 @@ bool ReadHidRecording(std::istream& in, HidRecording& recording, HidRecordingErr
 
 bool LooksLikeHidRecording(std::string_view firstLine)
 {
-    const std::string_view line = TrimLeft(firstLine);
+    const std::string_view line = TrimLeadingBlanks(firstLine);
     if (line.empty())
         return false;
     if (line.front() == '#')

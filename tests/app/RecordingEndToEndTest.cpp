@@ -4,44 +4,27 @@
 #include "link/platform/sim/SimDescriptors.h"
 #include "link/platform/sim/SimScript.h"
 #include "link/recording/HidRecording.h"
+#include "tests/app/HeadlessRun.h"
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <string>
 
 namespace tavik {
 namespace {
 
 #if defined(TAVIK_EXECUTABLE) && defined(TAVIK_DECODE_PATH)
 
-struct ProcessRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString errors;
-};
-
-ProcessRun Start(const QString& program, const QStringList& arguments)
+test::ProgramRun Start(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-        QString::fromLocal8Bit(process.readAllStandardError()) };
+    return test::RunHeadless(program, arguments, std::chrono::seconds(60));
 }
 
 HidRecording ReadRecording(const QString& path)
@@ -59,10 +42,10 @@ bool IsEchoRequest(const std::vector<std::uint8_t>& r)
 }
 
 // Decoded event lines with the "t" member taken out; echo lines left out.
-QList<QByteArray> EventsWithoutTimes(const QByteArray& out)
+QList<QByteArray> EventsWithoutTimes(const std::string& out)
 {
     QList<QByteArray> events;
-    for (QByteArray line : out.split('\n')) {
+    for (QByteArray line : QByteArray::fromStdString(out).split('\n')) {
         if (line.isEmpty() || line.contains("\"echo\""))
             continue;
         if (line.startsWith("{\"t\":"))
@@ -77,21 +60,21 @@ struct RecordingRoundTrip : ::testing::Test {
     {
         dir = new QTemporaryDir;
         recorded = dir->filePath("sim.hid");
-        const ProcessRun run = Start(TAVIK_EXECUTABLE, { "--simulate", "--record", recorded, "--seconds", "2" });
+        const auto run = Start(TAVIK_EXECUTABLE, { "--simulate", "--record", recorded, "--seconds", "2" });
         recordExit = run.exitCode;
-        recordErrors = run.errors;
+        recordErrors = run.err;
     }
     static void TearDownTestSuite() { delete dir; }
 
     static inline QTemporaryDir* dir = nullptr;
     static inline QString recorded;
     static inline int recordExit = -1;
-    static inline QString recordErrors;
+    static inline std::string recordErrors;
 };
 
 TEST_F(RecordingRoundTrip, RecordsTheSimulatedScriptAndDecodesToItsEvents)
 {
-    ASSERT_EQ(recordExit, 0) << recordErrors.toStdString();
+    ASSERT_EQ(recordExit, 0) << recordErrors;
     const HidRecording recording = ReadRecording(recorded);
     ASSERT_EQ(recording.devices.size(), 1u);
     const auto& device = recording.devices[0];
@@ -125,29 +108,29 @@ TEST_F(RecordingRoundTrip, RecordsTheSimulatedScriptAndDecodesToItsEvents)
         plain.write(line.trimmed() + '\n');
     }
     plain.close();
-    const ProcessRun fromRecording = Start(TAVIK_DECODE_PATH, { recorded });
-    const ProcessRun fromScript = Start(TAVIK_DECODE_PATH, { plain.fileName() });
-    ASSERT_EQ(fromRecording.exitCode, 0) << fromRecording.errors.toStdString();
+    const auto fromRecording = Start(TAVIK_DECODE_PATH, { recorded });
+    const auto fromScript = Start(TAVIK_DECODE_PATH, { plain.fileName() });
+    ASSERT_EQ(fromRecording.exitCode, 0) << fromRecording.err;
     ASSERT_EQ(fromScript.exitCode, 0);
-    EXPECT_TRUE(fromRecording.out.startsWith("{\"t\":0.000000,\"kind\":2,")) << fromRecording.out.left(80).data();
+    EXPECT_TRUE(fromRecording.out.starts_with("{\"t\":0.000000,\"kind\":2,")) << fromRecording.out.substr(0, 80);
     const auto events = EventsWithoutTimes(fromRecording.out);
     EXPECT_GT(events.size(), 100);
     EXPECT_EQ(events, EventsWithoutTimes(fromScript.out));
 
-    const ProcessRun stats = Start(TAVIK_DECODE_PATH, { "--stats", recorded });
+    const auto stats = Start(TAVIK_DECODE_PATH, { "--stats", recorded });
     ASSERT_EQ(stats.exitCode, 0);
     // 5 ms apart at 200 reports per second.
-    const auto median = QRegularExpression("\"median\":(\\d+)").match(QString::fromUtf8(stats.out));
-    ASSERT_TRUE(median.hasMatch()) << stats.out.data();
+    const auto median = QRegularExpression("\"median\":(\\d+)").match(QString::fromStdString(stats.out));
+    ASSERT_TRUE(median.hasMatch()) << stats.out;
     EXPECT_NEAR(median.captured(1).toDouble(), 5000, 1000);
 }
 
 TEST_F(RecordingRoundTrip, AReplayRecordedAgainGivesTheSameReportsAndItsSnapshotShowsTheStrokes)
 {
-    ASSERT_EQ(recordExit, 0) << recordErrors.toStdString();
+    ASSERT_EQ(recordExit, 0) << recordErrors;
     const QString again = dir->filePath("again.hid");
-    const ProcessRun replay = Start(TAVIK_EXECUTABLE, { "--replay", recorded, "--speed", "4", "--record", again });
-    ASSERT_EQ(replay.exitCode, 0) << replay.errors.toStdString();
+    const auto replay = Start(TAVIK_EXECUTABLE, { "--replay", recorded, "--speed", "4", "--record", again });
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
     const HidRecording first = ReadRecording(recorded);
     const HidRecording second = ReadRecording(again);
     ASSERT_EQ(second.reports.size(), first.reports.size());
@@ -157,8 +140,8 @@ TEST_F(RecordingRoundTrip, AReplayRecordedAgainGivesTheSameReportsAndItsSnapshot
     EXPECT_EQ(second.devices.at(0).vendorId, first.devices.at(0).vendorId);
 
     const QString png = dir->filePath("replay.png");
-    const ProcessRun snapshot = Start(TAVIK_EXECUTABLE, { "--replay", recorded, "--snapshot", png, "--after", "1500" });
-    ASSERT_EQ(snapshot.exitCode, 0) << snapshot.errors.toStdString();
+    const auto snapshot = Start(TAVIK_EXECUTABLE, { "--replay", recorded, "--snapshot", png, "--after", "1500" });
+    ASSERT_EQ(snapshot.exitCode, 0) << snapshot.err;
     const QImage image = QImage(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(image.isNull());
     int strokePixels = 0;
@@ -175,9 +158,9 @@ TEST(RecordingOptions, MalformedRecordingIsRefusedWithItsLine)
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("D: 0\nE: 0.000000 2 02 a0\nE: nonsense\n");
     bad.close();
-    const ProcessRun run = Start(TAVIK_EXECUTABLE, { "--replay", bad.fileName(), "--snapshot", dir.filePath("x.png") });
+    const auto run = Start(TAVIK_EXECUTABLE, { "--replay", bad.fileName(), "--snapshot", dir.filePath("x.png") });
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.errors.contains("line 3")) << run.errors.toStdString();
+    EXPECT_NE(run.err.find("line 3"), std::string::npos) << run.err;
 }
 
 #endif

@@ -1,48 +1,33 @@
 // Runs the tavik executable headless and checks the window it renders.
 
+#include "tests/app/HeadlessRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <string>
 
 namespace {
 
 #ifdef TAVIK_EXECUTABLE
 
-struct RunResult {
-    int exitCode = -1;
-    QString errors;
-};
-
-RunResult RunTavik(const QString& program, const QStringList& arguments)
+tavik::test::ProgramRun RunTavik(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromLocal8Bit(process.readAllStandardError()) };
+    return tavik::test::RunHeadless(program, arguments, std::chrono::seconds(30));
 }
 
 TEST(SnapshotEndToEnd, SimulatedRunRendersTheWindow)
 {
     QTemporaryDir dir;
     const QString png = dir.filePath("window.png");
-    const RunResult run = RunTavik(TAVIK_EXECUTABLE, { "--simulate", "--snapshot", png, "--after", "1000" });
-    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const auto run = RunTavik(TAVIK_EXECUTABLE, { "--simulate", "--snapshot", png, "--after", "1000" });
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     const QImage image = QImage(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(843, 598));
@@ -87,17 +72,17 @@ TEST(SnapshotEndToEnd, LanguageFileBesideTheExecutableTitlesTheWindow)
     lang.write("<lang><MainDlg><title>\xE6\x95\xB0\xE4\xBD\x8D\xE6\x9D\xBF</title></MainDlg></lang>");
     lang.close();
     const QString png = dir.filePath("window.png");
-    const RunResult run = RunTavik(exe, { "--simulate", "--snapshot", png, "--after", "0" });
-    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const auto run = RunTavik(exe, { "--simulate", "--snapshot", png, "--after", "0" });
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(QImage(png).text("Title"), QString::fromUtf8("数位板"));
 }
 
 TEST(SnapshotEndToEnd, WithoutDisplayOrSnapshotSaysWhatToDo)
 {
-    const RunResult run = RunTavik(TAVIK_EXECUTABLE, { "--simulate" });
+    const auto run = RunTavik(TAVIK_EXECUTABLE, { "--simulate" });
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.errors.contains("xvfb-run")) << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.contains("--snapshot")) << run.errors.toStdString();
+    EXPECT_NE(run.err.find("xvfb-run"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--snapshot"), std::string::npos) << run.err;
 }
 
 TEST(SnapshotEndToEnd, BadOptionsAndHelp)
@@ -106,13 +91,13 @@ TEST(SnapshotEndToEnd, BadOptionsAndHelp)
              QStringList { "--snapshot", "x.png", "--after", "soon" }, QStringList { "--after", "10" } }) {
         EXPECT_EQ(RunTavik(TAVIK_EXECUTABLE, args).exitCode, 2) << args.join(' ').toStdString();
     }
-    QProcess help;
-    help.start(TAVIK_EXECUTABLE, { "--help" });
-    ASSERT_TRUE(help.waitForFinished(10000));
-    EXPECT_EQ(help.exitCode(), 0);
-    const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
+    tavik::test::ProgramOptions quick;
+    quick.timeout = std::chrono::seconds(10);
+    const auto help = tavik::test::RunProgram({ TAVIK_EXECUTABLE, "--help" }, quick);
+    ASSERT_NE(help.exitCode, -1);
+    EXPECT_EQ(help.exitCode, 0);
     for (const char* option : { "--simulate", "--snapshot", "--after", "--help" })
-        EXPECT_TRUE(text.contains(option)) << option;
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
 #endif

@@ -19,13 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tavik::ParseHidReportDescriptor(descriptor, d).error != tavik::DescriptorError::None)
         return 0;
     for (const auto& f : d.fields)
-        if (f.collection >= static_cast<std::int32_t>(d.collections.size()) || f.size > 256)
+        if (f.collection >= static_cast<std::int32_t>(d.collections.size()) || f.location.size > 256)
             std::abort();
     const auto map = tavik::MapDigitizer(d);
     for (const auto& r : map.fields) {
-        const auto v = tavik::ExtractFieldValue(reports, r.bitOffset, r.size, r.isSigned);
+        const auto& at = r.location;
+        const auto v = tavik::ExtractFieldValue(reports, at.bitOffset, at.size, at.IsSigned());
         // Unsigned fields narrower than 64 bits must come back within their width.
-        if (r.size < 64 && !r.isSigned && static_cast<std::uint64_t>(v) >> r.size != 0)
+        if (at.size < 64 && !at.IsSigned() && static_cast<std::uint64_t>(v) >> at.size != 0)
             std::abort();
     }
 

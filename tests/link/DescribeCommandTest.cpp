@@ -1,9 +1,9 @@
 #include "decode/DescriptorFile.h"
 #include "tests/link/ReportBytes.h"
+#include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -22,29 +22,15 @@ const std::string kPen = "05 0D 09 02 A1 01 85 02 09 20 A1 00 09 42 09 44 09 45 
                          "09 3D 09 3E 15 C4 25 3C 75 "
                          "08 95 02 65 14 55 00 35 C4 45 3C 81 02 C0 C0";
 
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-RunResult Describe(const std::string& content)
+test::ProgramRun Describe(const std::string& content)
 {
     static int runs = 0;
     const std::string path
         = ::testing::TempDir() + "tavik-describe-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
     std::ofstream(path, std::ios::binary) << content;
-    const std::string command = std::string(TAVIK_DECODE_PATH) + " --describe " + path + " 2>&1";
-    RunResult result { -1, {} };
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 512> chunk {};
-    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
-        result.out += chunk.data();
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    auto run = test::RunProgram({ TAVIK_DECODE_PATH, "--describe", path }, test::ProgramOptions::ErrorsInOutput());
     std::remove(path.c_str());
-    return result;
+    return run;
 }
 
 TEST(DescribeCommand, PrintsEachRoleFieldOfRawHexOrRecordedDescriptors)
@@ -52,7 +38,7 @@ TEST(DescribeCommand, PrintsEachRoleFieldOfRawHexOrRecordedDescriptors)
     const auto bytes = test::Hex(kPen);
     const std::string raw(bytes.begin(), bytes.end());
     const auto r = Describe(raw);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out,
         "{\"report\":2,\"role\":\"tip\",\"offset\":8,\"size\":1,\"logicalMin\":0,\"logicalMax\":1,\"physicalMin\":0,"
         "\"physicalMax\":0,\"unit\":\"0x0\",\"unitExponent\":0,\"usage\":\"0x000D0042\"}\n"
@@ -89,10 +75,10 @@ TEST(DescribeCommand, PrintsEachRoleFieldOfRawHexOrRecordedDescriptors)
         r.out);
 
     const auto truncated = Describe(raw.substr(0, raw.size() - 5));
-    EXPECT_EQ(truncated.status, 2);
+    EXPECT_EQ(truncated.exitCode, 2);
     EXPECT_NE(truncated.out.find("malformed report descriptor"), std::string::npos) << truncated.out;
-    EXPECT_EQ(Describe("05 0D 09 zz\n").status, 2);
-    EXPECT_EQ(Describe("").status, 2);
+    EXPECT_EQ(Describe("05 0D 09 zz\n").exitCode, 2);
+    EXPECT_EQ(Describe("").exitCode, 2);
 }
 
 TEST(DescribeCommand, AnArrayOfPadButtonsIsOneLineInDescriptorOrder)
@@ -100,7 +86,7 @@ TEST(DescribeCommand, AnArrayOfPadButtonsIsOneLineInDescriptorOrder)
     // A pad: a variable wheel, then an array of buttons 1..4, then a second wheel.
     const auto r = Describe("05 0D 09 39 A1 01 85 04 05 01 09 38 15 81 25 7F 75 08 95 01 81 06 "
                             "05 09 19 01 29 04 15 01 25 04 95 02 81 00 05 01 09 38 15 81 25 7F 95 01 81 06 C0");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.exitCode, 0);
     std::vector<std::string> roles;
     for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
         roles.push_back(r.out.substr(at, 40));
@@ -127,8 +113,11 @@ TEST(DescribeCommand, ReadsTheDescriptorTextForms)
         { "R: 2 05 0d\n", true, "05 0D" },
         { "R: 3 05 0d\n", false, "" },
         { "R: 05 0d\n", false, "" },
+        { "0xABCD 0A#c\n0B", true, "AB CD 0A 0B" },
         { "05 0D 9 0G", false, "" },
         { "050", false, "" },
+        { "05 0x", false, "" },
+        { "00x1", false, "" },
         { "hello", false, "" },
     };
     for (const auto& row : rows) {

@@ -248,10 +248,10 @@ TEST(DigitizerFixtures, PenFieldsAgreeWithTheTextDecodeOfEveryDescriptor)
         const auto expected = ExpectedFromText(text);
         ASSERT_EQ(map.fields.size(), expected.size()) << where;
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            const auto& got = map.fields[i];
+            const auto& got = map.fields[i].location;
             const auto& want = expected[i];
             SCOPED_TRACE(where + " field " + std::to_string(i) + " " + want.role);
-            EXPECT_EQ(DigitizerRoleName(got.role), want.role);
+            EXPECT_EQ(DigitizerRoleName(map.fields[i].role), want.role);
             EXPECT_EQ(got.reportId, want.report);
             EXPECT_EQ(got.bitOffset, want.offset);
             EXPECT_EQ(got.size, want.size);

@@ -1,41 +1,22 @@
+#include "tests/support/RunProgram.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tavik {
 namespace {
 
-struct Run {
-    int status = -1;
-    std::string out; // standard output
-    std::string err;
-};
-
-Run Decode(const std::string& input, const std::string& args = "")
+test::ProgramRun Decode(const std::string& input)
 {
     static int runs = 0;
-    const std::string base
-        = ::testing::TempDir() + "tavik-decode-rec-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
-    std::ofstream(base + ".hid", std::ios::binary) << input;
-    const std::string command = std::string(TAVIK_DECODE_PATH) + " " + args + " " + base + ".hid 2>" + base + ".err";
-    Run run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 512> chunk {};
-    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
-        run.out += chunk.data();
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream err(base + ".err");
-    run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-    return run;
+    const std::string path
+        = ::testing::TempDir() + "tavik-decode-rec-" + std::to_string(getpid()) + "-" + std::to_string(++runs) + ".hid";
+    std::ofstream(path, std::ios::binary) << input;
+    return test::RunProgram({ TAVIK_DECODE_PATH, path });
 }
 
 std::string FileText(const std::string& path)
@@ -51,7 +32,7 @@ TEST(TavikDecodeRecordings, AddsTheTimeOfEachReport)
     const auto r = Decode(kVendorHeader
         + "E: 000000.000000 12 02 a0 e8 03 d0 07 00 00 00 00 00 00\n"
           "E: 000001.250000 12 02 a1 e8 03 d0 07 2c 01 00 00 00 00 \r\n");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
         "{\"t\":0.000000,\"kind\":1,\"keyMask\":0,\"virtualKey\":0,\"keyState\":0,\"penState\":0,\"penButtons\":0,"
         "\"x\":1000,\"y\":2000,\"pressure\":0,\"penId\":0}\n"
@@ -65,7 +46,7 @@ TEST(TavikDecodeRecordings, NamesTheDeviceWhenThereAreSeveralAndDecodesOnlyTheVe
         + "D: 1\nR: 4 05 0d a1 01\nN: Other\nP: usb-1/input0\nI: 3 6c1e 0120\n"
           "E: 0.000000 8 02 a0 00 00 00 00 00 00\n"
           "D: 0\nE: 0.000500 8 02 a0 01 00 00 00 00 00\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.rfind("{\"t\":0.000500,\"device\":0,\"kind\":1,", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "device 1 is not the vendor interface";
     EXPECT_NE(r.err.find("device 1 (Other)"), std::string::npos) << r.err;
@@ -77,7 +58,7 @@ TEST(TavikDecodeRecordings, MalformedLineNamesItsNumberAfterEveryEarlierEvent)
         + "E: 0.000000 8 02 a1 00 00 00 00 00 00\n"
           "E: 0.000100 8 02 a1 00 00 00 00 00\n"
           "E: 0.000200 8 02 a0 00 00 00 00 00 00\n");
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.out.find("\"penState\":1"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("\"penState\":3"), std::string::npos) << "nothing after the bad line";
     EXPECT_NE(r.err.find("line 8:"), std::string::npos) << r.err;
@@ -87,7 +68,7 @@ TEST(TavikDecodeRecordings, RealRecordingsOfAnotherTabletReadWithoutError)
 {
     for (const char* name : { "usb-pen-056a-0061.hidrecord.txt", "usb-pen-056a-0221-header-only.hidrecord.txt" }) {
         const auto r = Decode(FileText(std::string(TAVIK_TEST_DATA) + "/recordings/" + name));
-        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err;
         EXPECT_EQ(r.out, "") << name;
     }
     // Its pen collection carries only vendor-defined usages: named, not guessed at.
@@ -109,7 +90,7 @@ TEST(TavikDecodeRecordings, AnotherDigitizerIsDecodedFromItsDescriptorBesideTheV
           "E: 0.015000 10 02 f0 03 d0 07 00 00 00 00 00\n"
         + "D: 1\nR: 3 06 00 ff\nN: Pen\nP: usb-1/input2\nI: 3 6c1e 0120\n"
           "E: 0.020000 8 02 a0 01 00 00 00 00 00\n");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out,
         "{\"t\":0.000000,\"device\":0,\"kind\":1,\"keyMask\":0,\"virtualKey\":0,\"keyState\":0,\"penState\":0,"
         "\"penButtons\":0,\"x\":1000,\"y\":2000,\"pressure\":0,\"penId\":0,\"tiltX\":0,\"tiltY\":0,\"eraser\":false}\n"

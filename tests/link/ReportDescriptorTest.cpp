@@ -35,8 +35,8 @@ TEST(ReportDescriptor, RangesFollowTheKernelsSignednessRule)
     for (const auto& row : logical) {
         const auto d = Parse(row.items + " 75 08 95 01 81 02");
         ASSERT_EQ(d.fields.size(), 1u);
-        EXPECT_EQ(d.fields[0].logicalMin, row.min) << row.items;
-        EXPECT_EQ(d.fields[0].logicalMax, row.max) << row.items;
+        EXPECT_EQ(d.fields[0].location.logicalMin, row.min) << row.items;
+        EXPECT_EQ(d.fields[0].location.logicalMax, row.max) << row.items;
     }
     const Row physical[]
         = { { "35 00 45 FF", 0, 255 }, { "35 C4 45 3C", -60, 60 }, { "36 00 80 46 FF 7F", -32768, 32767 } };
@@ -62,12 +62,12 @@ TEST(ReportDescriptor, GlobalsPushAndPopWhileLocalsEndWithEachMainItem)
 {
     const auto d = Parse("05 01 15 00 25 0A 75 08 95 01 A4 15 F6 25 14 75 10 B4 09 30 81 02 81 02");
     ASSERT_EQ(d.fields.size(), 2u);
-    EXPECT_EQ(d.fields[0].size, 8);
-    EXPECT_EQ(d.fields[0].logicalMin, 0);
-    EXPECT_EQ(d.fields[0].logicalMax, 10);
+    EXPECT_EQ(d.fields[0].location.size, 8);
+    EXPECT_EQ(d.fields[0].location.logicalMin, 0);
+    EXPECT_EQ(d.fields[0].location.logicalMax, 10);
     EXPECT_EQ(d.fields[0].usages, std::vector<std::uint32_t> { 0x10030 });
     EXPECT_TRUE(d.fields[1].usages.empty());
-    EXPECT_EQ(d.fields[1].bitOffset, 8u);
+    EXPECT_EQ(d.fields[1].location.bitOffset, 8u);
 }
 
 TEST(ReportDescriptor, UsageRangesExpandAndFourByteUsagesKeepTheirPage)
@@ -101,8 +101,8 @@ TEST(ReportDescriptor, ReportIdsCollectionsAndFlagsPlaceEachField)
         std::uint32_t flags;
     } want[] = { { 3, 8, 1, 0x42 }, { 4, 8, 0, 0x02 }, { 3, 9, 0, 0x03 } };
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(d.fields[i].reportId, want[i].report) << i;
-        EXPECT_EQ(d.fields[i].bitOffset, want[i].offset) << i;
+        EXPECT_EQ(d.fields[i].location.reportId, want[i].report) << i;
+        EXPECT_EQ(d.fields[i].location.bitOffset, want[i].offset) << i;
         EXPECT_EQ(d.fields[i].collection, want[i].collection) << i;
         EXPECT_EQ(d.fields[i].flags, want[i].flags) << i;
     }
@@ -154,8 +154,8 @@ TEST(ReportDescriptor, ValuesAreLittleEndianBitFieldsSignedByTheirMinimum)
 
     HidField twist;
     twist.flags = kFlagVariable | kFlagNullState;
-    twist.logicalMin = 0;
-    twist.logicalMax = 359;
+    twist.location.logicalMin = 0;
+    twist.location.logicalMax = 359;
     EXPECT_TRUE(IsNullValue(twist, 0xFFFF));
     EXPECT_FALSE(IsNullValue(twist, 359));
     twist.flags = kFlagVariable;

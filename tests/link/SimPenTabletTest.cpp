@@ -1,16 +1,15 @@
 #include "link/platform/sim/SimPenTablet.h"
 #include "link/recording/HidRecordingWriter.h"
 #include "link/recording/RecordingHeader.h"
+#include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <string>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tavik {
@@ -18,15 +17,9 @@ namespace {
 
 std::string RunDecode(const std::string& path)
 {
-    std::string out;
-    FILE* pipe = popen((std::string(TAVIK_DECODE_PATH) + " " + path + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    std::array<char, 1024> chunk {};
-    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
-        out += chunk.data();
-    EXPECT_EQ(pclose(pipe), 0) << out;
-    return out;
+    const auto run = test::RunProgram({ TAVIK_DECODE_PATH, path }, test::ProgramOptions::ErrorsInOutput());
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    return run.out;
 }
 
 long Field(const std::string& line, const char* name)

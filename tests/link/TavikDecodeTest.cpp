@@ -3,13 +3,12 @@
 #include "decode/ReportLineParser.h"
 #include "link/platform/sim/SimDescriptors.h"
 #include "tests/link/ReportBytes.h"
+#include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -170,11 +169,6 @@ TEST(OutputBufferTest, WritesInLargeChunksAndRemembersFailure)
     EXPECT_EQ(calls, 2);
 }
 
-struct RunResult {
-    int status;
-    std::string out;
-};
-
 std::string InputFile(const std::string& input)
 {
     // ctest runs tests in parallel: each run gets its own input file.
@@ -187,22 +181,12 @@ std::string InputFile(const std::string& input)
 
 // Runs the shell command line after the program's path; stdout and stderr both
 // come back.
-RunResult RunCommand(const std::string& arguments)
+test::ProgramRun RunCommand(const std::string& arguments)
 {
-    const std::string command = "exec 2>&1; " + std::string(TAVIK_DECODE_PATH) + " " + arguments;
-    RunResult result { -1, {} };
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 512> chunk {};
-    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
-        result.out += chunk.data();
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
+    return test::RunShell(std::string(TAVIK_DECODE_PATH) + " " + arguments, test::ProgramOptions::ErrorsInOutput());
 }
 
-RunResult RunDecode(const std::string& input, const std::string& args = "")
+test::ProgramRun RunDecode(const std::string& input, const std::string& args = "")
 {
     return RunCommand(args + " " + InputFile(input));
 }
@@ -215,7 +199,7 @@ TEST(TavikDecodeTest, PrintsEventsAndEchoesAsJsonLines)
                              "02 C0 00 00 00 00 00 00 00 00\n"
                              "02 F8 02 00 00 00 00 00 00 00 11 22 33 44 55 66\n"
                              "02 F0 00 00 00 00 00 FF\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out,
         "{\"kind\":1,\"keyMask\":0,\"virtualKey\":0,\"keyState\":0,\"penState\":0,\"penButtons\":0,\"x\":1000,\"y\":"
         "2000,\"pressure\":300,\"penId\":0}\n"
@@ -237,7 +221,7 @@ TEST(TavikDecodeTest, LengthPadsAndCutsLines)
     EXPECT_NE(cut.out.find("\"x\":1,\"y\":2"), std::string::npos) << cut.out;
     const auto padded = RunDecode("02 A0 01 00\n", "--length 12");
     EXPECT_NE(padded.out.find("\"penState\":0"), std::string::npos) << padded.out;
-    EXPECT_EQ(RunDecode("02 A0\n", "--length 0").status, 1);
+    EXPECT_EQ(RunDecode("02 A0\n", "--length 0").exitCode, 1);
 
     // Reports decoded through a descriptor are cut the same way: 5 bytes hold
     // X but neither the whole of Y nor the pressure.
@@ -259,7 +243,7 @@ TEST(TavikDecodeTest, BadLineStopsWithItsNumberAfterEarlierLines)
 {
     const auto r = RunDecode(
         "No,Time,OriginData\n1   ,10:00:00.1, 02 A1 00 00 00 00 00 00 00 00\nnot hex\n02 A0 00 00 00 00 00 00\n");
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.out.find("\"penState\":1"), std::string::npos);
     EXPECT_NE(r.out.find("line 3"), std::string::npos);
     EXPECT_EQ(r.out.find("\"penState\":3"), std::string::npos) << "nothing after the bad line is decoded";
@@ -288,7 +272,7 @@ TEST(TavikDecodeTest, ReadAndWriteErrorsFailWithAMessage)
     };
     for (const auto& c : cases) {
         const auto r = RunCommand(c.arguments);
-        EXPECT_EQ(r.status, 1) << c.arguments << ": " << r.out;
+        EXPECT_EQ(r.exitCode, 1) << c.arguments << ": " << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.arguments << ": " << r.out;
     }
 }
@@ -296,11 +280,11 @@ TEST(TavikDecodeTest, ReadAndWriteErrorsFailWithAMessage)
 TEST(TavikDecodeTest, CrLfAndCrLfEachEndALine)
 {
     const auto expected = RunDecode(kPenDown + "\n" + kPenUp + "\n");
-    ASSERT_EQ(expected.status, 0);
+    ASSERT_EQ(expected.exitCode, 0);
     ASSERT_NE(expected.out.find("\"penState\":3"), std::string::npos) << expected.out;
     for (const std::string end : { "\r", "\r\n" }) {
         const auto r = RunDecode(kPenDown + end + kPenUp + end);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.out, expected.out);
     }
 }
@@ -308,7 +292,7 @@ TEST(TavikDecodeTest, CrLfAndCrLfEachEndALine)
 TEST(TavikDecodeTest, OverlongLineStopsAfterEarlierOutput)
 {
     const auto r = RunDecode(kPenDown + "\n" + std::string(2 * 1024 * 1024, '0') + "\n" + kPenUp + "\n");
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.out.find("\"penState\":1"), std::string::npos) << r.out.substr(0, 400);
     EXPECT_NE(r.out.find("line 2 too long"), std::string::npos) << r.out.substr(0, 400);
     EXPECT_EQ(r.out.find("\"penState\":3"), std::string::npos);
@@ -317,7 +301,7 @@ TEST(TavikDecodeTest, OverlongLineStopsAfterEarlierOutput)
 TEST(TavikDecodeTest, AmbiguousRowIsAnErrorWithItsLineNumber)
 {
     const auto r = RunDecode(kPenDown + "\n10     02\n");
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.out.find("\"penState\":1"), std::string::npos);
     EXPECT_NE(r.out.find("line 2 is ambiguous"), std::string::npos) << r.out;
 }

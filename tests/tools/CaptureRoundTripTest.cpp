@@ -7,11 +7,11 @@
 #include "link/platform/sim/SimScript.h"
 #include "link/session/TabletLink.h"
 #include "link/session/TabletSession.h"
+#include "tests/support/RunProgram.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -45,15 +45,7 @@ std::string EventJson(const TabletEvent& e)
 
 std::string RunDecode(const std::string& path)
 {
-    std::string out;
-    FILE* pipe = popen((std::string(TAVIK_DECODE_PATH) + " '" + path + "'").c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    std::array<char, 512> chunk {};
-    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
-        out += chunk.data();
-    pclose(pipe);
-    return out;
+    return RunProgram({ TAVIK_DECODE_PATH, path }).out;
 }
 
 class CaptureRoundTripTest : public RealTimeOutputFixture {

@@ -48,33 +48,32 @@ bool FakeDeviceState::WaitForReadCalls(int count, int timeoutMs) const
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return readCalls_ >= count; });
 }
 
-class FakeHidDevice final : public HidDevice {
+class FakeHidDevice final : public SimulatedDeviceHandle<FakeDeviceState> {
 public:
     explicit FakeHidDevice(std::shared_ptr<FakeDeviceState> state)
-        : state_(std::move(state))
-        , handle_(state_->NewHandle())
+        : SimulatedDeviceHandle(std::move(state))
     {
     }
 
     bool GetAttributes(HidAttributes& attributes) override
     {
-        if (state_->failAttributes)
+        if (device_->failAttributes)
             return false;
-        attributes = state_->attributes;
+        attributes = device_->attributes;
         return true;
     }
 
     bool GetCaps(HidCaps& caps) override
     {
-        if (state_->failCaps)
+        if (device_->failCaps)
             return false;
-        caps = state_->caps;
+        caps = device_->caps;
         return true;
     }
 
     ReadResult Read(std::span<std::uint8_t> buffer, int timeoutMs) override
     {
-        auto& s = *state_;
+        auto& s = *device_;
         std::unique_lock lock(s.mutex_);
         ++s.readCalls_;
         s.changed_.notify_all();
@@ -100,19 +99,19 @@ public:
 
     bool GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override
     {
-        descriptor = state_->reportDescriptor.value_or(std::vector<std::uint8_t> {});
-        return state_->reportDescriptor.has_value();
+        descriptor = device_->reportDescriptor.value_or(std::vector<std::uint8_t> {});
+        return device_->reportDescriptor.has_value();
     }
 
     bool GetDeviceNames(HidDeviceNames& names) override
     {
-        names = state_->names.value_or(HidDeviceNames {});
-        return state_->names.has_value();
+        names = device_->names.value_or(HidDeviceNames {});
+        return device_->names.has_value();
     }
 
     IoStatus Write(std::span<const std::uint8_t> report, int timeoutMs) override
     {
-        auto& s = *state_;
+        auto& s = *device_;
         std::unique_lock lock(s.mutex_);
         if (handle_.interrupted)
             return IoStatus::Cancelled;
@@ -126,32 +125,26 @@ public:
         return IoStatus::Ok;
     }
 
-    void CancelIo() override
+    void CancelIo() override // counted for the tests
     {
         {
-            std::lock_guard lock(state_->mutex_);
-            ++state_->cancelCalls_;
-            state_->CancelLocked();
+            std::lock_guard lock(device_->mutex_);
+            ++device_->cancelCalls_;
+            device_->CancelLocked();
         }
-        state_->changed_.notify_all();
+        device_->changed_.notify_all();
     }
-
-    void Interrupt() override { state_->Interrupt(handle_); }
 
     bool GetIndexedString(int index, std::span<std::uint8_t> buffer) override
     {
-        std::lock_guard lock(state_->mutex_);
-        auto it = state_->strings.find(index);
-        if (it == state_->strings.end())
+        std::lock_guard lock(device_->mutex_);
+        auto it = device_->strings.find(index);
+        if (it == device_->strings.end())
             return false;
         const std::size_t n = std::min(it->second.size(), buffer.size());
         std::copy_n(it->second.begin(), n, buffer.begin());
         return true;
     }
-
-private:
-    std::shared_ptr<FakeDeviceState> state_;
-    SimulatedDevice::Handle handle_;
 };
 
 std::shared_ptr<FakeDeviceState> FakeHidPlatform::AddInterface(const std::string& hardwareId, const std::string& path)

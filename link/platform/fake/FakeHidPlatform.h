@@ -5,6 +5,7 @@
 #include "link/platform/HidPlatform.h"
 #include "link/platform/QueuedHotPlugMonitor.h"
 #include "link/platform/SimulatedDevice.h"
+#include "link/platform/SimulatedDeviceHandle.h"
 
 #include <cstdint>
 #include <deque>
@@ -41,6 +42,7 @@ public:
 
 private:
     friend class FakeHidDevice;
+    template <class> friend class SimulatedDeviceHandle;
     std::deque<std::vector<std::uint8_t>> pending_;
     std::vector<std::vector<std::uint8_t>> writes_;
     int readCalls_ = 0;

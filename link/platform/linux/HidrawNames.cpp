@@ -1,5 +1,6 @@
 #include "link/platform/linux/HidrawNames.h"
 
+#include "link/text/HexBytes.h"
 #include "link/text/HexDigit.h"
 
 #include <cstdio>
@@ -11,17 +12,10 @@ namespace {
 
 bool ParseHex4(std::string_view text, std::uint16_t& value)
 {
-    if (text.size() != 4)
-        return false;
-    unsigned v = 0;
-    for (char c : text) {
-        const int d = HexDigit(c);
-        if (d < 0)
-            return false;
-        v = v * 16 + static_cast<unsigned>(d);
-    }
-    value = static_cast<std::uint16_t>(v);
-    return true;
+    const auto parsed = text.size() == 4 ? ParseHexNumber(text, 4) : std::nullopt;
+    if (parsed)
+        value = static_cast<std::uint16_t>(*parsed);
+    return parsed.has_value();
 }
 
 // A non-empty run of decimal digits no larger than `limit`.

@@ -99,52 +99,36 @@ IoStatus SimKeypad::Write(Handle& handle, std::span<const std::uint8_t> report)
 }
 
 SimKeypadDevice::SimKeypadDevice(std::shared_ptr<SimKeypad> keypad)
-    : keypad_(std::move(keypad))
+    : SimulatedDeviceHandle(std::move(keypad))
 {
-    handle_ = keypad_->NewHandle();
 }
 
 bool SimKeypadDevice::GetAttributes(HidAttributes& attributes)
 {
-    attributes = { 0x6C1E, keypad_->Config().productId, 0x0100 };
+    attributes = { 0x6C1E, device_->Config().productId, 0x0100 };
     return true;
 }
 
 bool SimKeypadDevice::GetCaps(HidCaps& caps)
 {
-    caps = { keypad_->Config().inputReportLength, keypad_->Config().outputReportLength, 0 };
+    caps = { device_->Config().inputReportLength, device_->Config().outputReportLength, 0 };
     return true;
 }
 
 ReadResult SimKeypadDevice::Read(std::span<std::uint8_t> buffer, int timeoutMs)
 {
-    return keypad_->Read(handle_, buffer, timeoutMs);
+    return device_->Read(handle_, buffer, timeoutMs);
 }
 
 IoStatus SimKeypadDevice::Write(std::span<const std::uint8_t> report, int)
 {
-    return keypad_->Write(handle_, report);
-}
-
-void SimKeypadDevice::CancelIo()
-{
-    keypad_->CancelIo();
-}
-
-void SimKeypadDevice::Interrupt()
-{
-    keypad_->Interrupt(handle_);
-}
-
-bool SimKeypadDevice::GetIndexedString(int, std::span<std::uint8_t>)
-{
-    return false;
+    return device_->Write(handle_, report);
 }
 
 bool SimKeypadDevice::GetReportDescriptor(std::vector<std::uint8_t>& descriptor)
 {
     // Key reports carry id 1; the start report written to it carries id 3.
-    const auto& c = keypad_->Config();
+    const auto& c = device_->Config();
     descriptor = SimVendorDescriptor(0x01, c.inputReportLength, 0x03, c.outputReportLength);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "link/platform/HidPlatform.h"
 #include "link/platform/SimulatedDevice.h"
+#include "link/platform/SimulatedDeviceHandle.h"
 
 #include <chrono>
 #include <cstdint>
@@ -42,6 +43,7 @@ public:
 private:
     friend class SimHidPlatform;
     friend class SimKeypadDevice;
+    template <class> friend class SimulatedDeviceHandle;
 
     ReadResult Read(Handle& handle, std::span<std::uint8_t> buffer, int timeoutMs);
     IoStatus Write(Handle& handle, std::span<const std::uint8_t> report);
@@ -57,7 +59,7 @@ private:
     std::chrono::steady_clock::time_point demoDue_;
 };
 
-class SimKeypadDevice final : public HidDevice {
+class SimKeypadDevice final : public SimulatedDeviceHandle<SimKeypad> {
 public:
     explicit SimKeypadDevice(std::shared_ptr<SimKeypad> keypad);
 
@@ -65,15 +67,8 @@ public:
     bool GetCaps(HidCaps& caps) override;
     ReadResult Read(std::span<std::uint8_t> buffer, int timeoutMs) override;
     IoStatus Write(std::span<const std::uint8_t> report, int timeoutMs) override;
-    void CancelIo() override;
-    void Interrupt() override;
-    bool GetIndexedString(int index, std::span<std::uint8_t> buffer) override;
     bool GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override;
     bool GetDeviceNames(HidDeviceNames& names) override;
-
-private:
-    std::shared_ptr<SimKeypad> keypad_;
-    SimulatedDevice::Handle handle_;
 };
 
 } // namespace tavik

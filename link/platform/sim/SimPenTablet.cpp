@@ -109,8 +109,7 @@ ReadResult SimPenTablet::Read(Handle& handle, Playback& playback, std::span<std:
 }
 
 SimPenTabletDevice::SimPenTabletDevice(std::shared_ptr<SimPenTablet> tablet)
-    : tablet_(std::move(tablet))
-    , handle_(tablet_->NewHandle())
+    : SimulatedDeviceHandle(std::move(tablet))
 {
 }
 
@@ -128,27 +127,12 @@ bool SimPenTabletDevice::GetCaps(HidCaps& caps)
 
 ReadResult SimPenTabletDevice::Read(std::span<std::uint8_t> buffer, int timeoutMs)
 {
-    return tablet_->Read(handle_, playback_, buffer, timeoutMs);
+    return device_->Read(handle_, playback_, buffer, timeoutMs);
 }
 
 IoStatus SimPenTabletDevice::Write(std::span<const std::uint8_t>, int)
 {
     return IoStatus::Failed; // the pen has no output report
-}
-
-void SimPenTabletDevice::CancelIo()
-{
-    tablet_->CancelIo();
-}
-
-void SimPenTabletDevice::Interrupt()
-{
-    tablet_->Interrupt(handle_);
-}
-
-bool SimPenTabletDevice::GetIndexedString(int, std::span<std::uint8_t>)
-{
-    return false;
 }
 
 bool SimPenTabletDevice::GetReportDescriptor(std::vector<std::uint8_t>& descriptor)

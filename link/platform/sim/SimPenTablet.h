@@ -7,6 +7,7 @@
 #include "link/platform/HidPlatform.h"
 #include "link/platform/QueuedHotPlugMonitor.h"
 #include "link/platform/SimulatedDevice.h"
+#include "link/platform/SimulatedDeviceHandle.h"
 #include "link/platform/sim/SimScript.h"
 
 #include <chrono>
@@ -54,6 +55,7 @@ public:
 private:
     friend class SimPenTabletDevice;
     friend class SimPenPlatform;
+    template <class> friend class SimulatedDeviceHandle;
 
     // Where one handle is in the script: each plays it from its own start.
     struct Playback {
@@ -67,7 +69,7 @@ private:
     std::vector<SimReport> script_;
 };
 
-class SimPenTabletDevice final : public HidDevice {
+class SimPenTabletDevice final : public SimulatedDeviceHandle<SimPenTablet> {
 public:
     explicit SimPenTabletDevice(std::shared_ptr<SimPenTablet> tablet);
 
@@ -75,15 +77,10 @@ public:
     bool GetCaps(HidCaps& caps) override;
     ReadResult Read(std::span<std::uint8_t> buffer, int timeoutMs) override;
     IoStatus Write(std::span<const std::uint8_t> report, int timeoutMs) override;
-    void CancelIo() override;
-    void Interrupt() override;
-    bool GetIndexedString(int index, std::span<std::uint8_t> buffer) override;
     bool GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override;
     bool GetDeviceNames(HidDeviceNames& names) override;
 
 private:
-    std::shared_ptr<SimPenTablet> tablet_;
-    SimulatedDevice::Handle handle_;
     SimPenTablet::Playback playback_; // the reader's alone
 };
 

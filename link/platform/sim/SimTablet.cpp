@@ -309,54 +309,43 @@ bool SimTablet::GetIndexedString(Handle& handle, int index, std::span<std::uint8
 }
 
 SimTabletDevice::SimTabletDevice(std::shared_ptr<SimTablet> tablet, bool vendorInterface, int interfaceNumber)
-    : tablet_(std::move(tablet))
+    : SimulatedDeviceHandle(std::move(tablet))
+    , vendorInterface_(vendorInterface)
     , interfaceNumber_(interfaceNumber)
 {
-    handle_ = tablet_->NewHandle();
-    vendorInterface_ = vendorInterface;
 }
 
 bool SimTabletDevice::GetAttributes(HidAttributes& attributes)
 {
-    attributes = { 0x6C1E, tablet_->Config().productId, 0x0100 };
+    attributes = { 0x6C1E, device_->Config().productId, 0x0100 };
     return true;
 }
 
 bool SimTabletDevice::GetCaps(HidCaps& caps)
 {
-    const auto& c = tablet_->Config();
+    const auto& c = device_->Config();
     caps = vendorInterface_ ? HidCaps { c.inputReportLength, c.outputReportLength, 0 } : HidCaps { 10, 0, 0 };
     return true;
 }
 
 ReadResult SimTabletDevice::Read(std::span<std::uint8_t> buffer, int timeoutMs)
 {
-    return tablet_->Read(handle_, vendorInterface_, buffer, timeoutMs);
+    return device_->Read(handle_, vendorInterface_, buffer, timeoutMs);
 }
 
 IoStatus SimTabletDevice::Write(std::span<const std::uint8_t> report, int)
 {
-    return tablet_->Write(handle_, vendorInterface_, report);
-}
-
-void SimTabletDevice::CancelIo()
-{
-    tablet_->CancelIo();
-}
-
-void SimTabletDevice::Interrupt()
-{
-    tablet_->Interrupt(handle_);
+    return device_->Write(handle_, vendorInterface_, report);
 }
 
 bool SimTabletDevice::GetIndexedString(int index, std::span<std::uint8_t> buffer)
 {
-    return tablet_->GetIndexedString(handle_, index, buffer);
+    return device_->GetIndexedString(handle_, index, buffer);
 }
 
 bool SimTabletDevice::GetReportDescriptor(std::vector<std::uint8_t>& descriptor)
 {
-    const auto& c = tablet_->Config();
+    const auto& c = device_->Config();
     // The vendor interface's input and output reports both carry id 2.
     descriptor = vendorInterface_ ? SimVendorDescriptor(0x02, c.inputReportLength, 0x02, c.outputReportLength)
                                   : SimPenDescriptor();

@@ -6,6 +6,7 @@
 
 #include "link/platform/HidPlatform.h"
 #include "link/platform/SimulatedDevice.h"
+#include "link/platform/SimulatedDeviceHandle.h"
 #include "link/platform/sim/SimFaults.h"
 #include "link/platform/sim/SimScript.h"
 
@@ -72,6 +73,7 @@ public:
 private:
     friend class SimHidPlatform;
     friend class SimTabletDevice;
+    template <class> friend class SimulatedDeviceHandle;
 
     // Handle side, called by SimTabletDevice; only the vendor interface reports.
     ReadResult Read(Handle& handle, bool vendorInterface, std::span<std::uint8_t> buffer, int timeoutMs);
@@ -113,7 +115,7 @@ private:
 };
 
 // One open handle of one of the tablet's interfaces.
-class SimTabletDevice final : public HidDevice {
+class SimTabletDevice final : public SimulatedDeviceHandle<SimTablet> {
 public:
     // `interfaceNumber` is the USB interface the handle stands for (2 is the vendor one).
     SimTabletDevice(std::shared_ptr<SimTablet> tablet, bool vendorInterface, int interfaceNumber = 2);
@@ -122,15 +124,11 @@ public:
     bool GetCaps(HidCaps& caps) override;
     ReadResult Read(std::span<std::uint8_t> buffer, int timeoutMs) override;
     IoStatus Write(std::span<const std::uint8_t> report, int timeoutMs) override;
-    void CancelIo() override;
-    void Interrupt() override;
     bool GetIndexedString(int index, std::span<std::uint8_t> buffer) override;
     bool GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override;
     bool GetDeviceNames(HidDeviceNames& names) override;
 
 private:
-    std::shared_ptr<SimTablet> tablet_;
-    SimulatedDevice::Handle handle_;
     bool vendorInterface_ = true;
     int interfaceNumber_ = 2;
 };
