@@ -1,20 +1,21 @@
 #include "tools/CRealTimeOutputDlg.h"
 #include "tools/RawReportRowDelegate.h"
+#include "tools/RealTimeSettingsPanel.h"
+#include "tools/SaveRows.h"
 #include "ui/ThreadHandOff.h"
 
+#include "ui/LanguageFile.h"
 #include "ui/Messages.h"
 #include "ui/SupportHelpers.h"
 #include "ui/UserDialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTableView>
 
 #include <algorithm>
@@ -25,9 +26,6 @@ namespace tavik {
 namespace {
 
 constexpr int kColumnWidths[kColumnCount] = { 60, 120, -1 };
-constexpr int kColumnBoxIds[kColumnCount]
-    = { CRealTimeOutputDlg::IDC_COLUMN_NO, CRealTimeOutputDlg::IDC_COLUMN_TIME, CRealTimeOutputDlg::IDC_COLUMN_DATA };
-const char* const kColumnBoxLabels[kColumnCount] = { "序号", "时间", "原始数据" };
 
 // Width left to the data column after the fixed ones and a small margin.
 constexpr int kFillMargin = 5;
@@ -78,15 +76,18 @@ CRealTimeOutputDlg::CRealTimeOutputDlg(
     connect(clearButton_, &QPushButton::clicked, this, &CRealTimeOutputDlg::OnClearList);
     connect(saveButton_, &QPushButton::clicked, this, &CRealTimeOutputDlg::OnSaveToFile);
 
-    CreateSettingsPanel();
+    RealTimeSettingsPanel::Handlers handlers;
+    handlers.column = [this](int column) { OnColumnCheck(column); };
+    handlers.fileOutput = [this] { OnFileOutput(); };
+    handlers.listOutput = [this] { OnListOutput(); };
+    handlers.format = [this](int format) { OnFormat(format); };
+    handlers.saveSelected = [this] { OnSaveSelected(); };
+    settings_ = new RealTimeSettingsPanel(std::move(handlers), this);
     for (int i = 0; i < kColumnCount; ++i) {
         columns_[i].width = kColumnWidths[i];
         columns_[i].shown = true;
-        columns_[i].box->setChecked(true);
     }
     LayoutColumns(true);
-    listOutputBox_->setChecked(true);
-    textFormatBox_->setChecked(true);
 
     // A QC verdict must not rest on a report dropped unseen: the count stays in view.
     droppedLabel_ = new QLabel(this);
@@ -110,49 +111,16 @@ CRealTimeOutputDlg::~CRealTimeOutputDlg()
     poster_->Detach();
 }
 
-void CRealTimeOutputDlg::CreateSettingsPanel()
+void CRealTimeOutputDlg::ApplyLanguage(LanguageFile& language)
 {
-    // Lies beyond the window's right edge and stays hidden: the program runs
-    // with all columns, list output on, file output off and the text form.
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("settingsPanel"));
-    panel->setGeometry(550, 0, 190, 400);
-
-    auto* columnsGroup = new QGroupBox(QStringLiteral("列表项"), panel);
-    columnsGroup->setGeometry(5, 5, 180, 95);
-    for (int i = 0; i < kColumnCount; ++i) {
-        auto* box = Control(new QCheckBox(QString::fromUtf8(kColumnBoxLabels[i]), columnsGroup), kColumnBoxIds[i]);
-        box->setGeometry(10, 22 + i * 23, 160, 20);
-        connect(box, &QCheckBox::clicked, this, [this, i] { OnColumnCheck(i); });
-        columns_[i].box = box;
+    if (!language.IsLoaded() || language.SelectSection("DataWindow") == nullptr)
+        return;
+    const std::pair<const char*, QString*> keys[] = { { "saved", &savedText_ }, { "save_failed", &saveFailedText_ },
+        { "nothing_selected", &nothingSelectedText_ } };
+    for (const auto& [key, text] : keys) {
+        if (const char* found = language.LookupText(key))
+            *text = Utf8ToWide(found);
     }
-
-    auto* saveGroup = new QGroupBox(QStringLiteral("保存参数"), panel);
-    saveGroup->setGeometry(5, 105, 180, 230);
-    (new QLabel(QStringLiteral("输出方式"), saveGroup))->setGeometry(10, 22, 160, 18);
-    fileOutputBox_ = Control(new QCheckBox(QStringLiteral("文件"), saveGroup), IDC_FILE_OUTPUT);
-    fileOutputBox_->setGeometry(10, 42, 70, 20);
-    listOutputBox_ = Control(new QCheckBox(QStringLiteral("列表"), saveGroup), IDC_LIST_OUTPUT);
-    listOutputBox_->setGeometry(90, 42, 70, 20);
-    (new QLabel(QStringLiteral("文件格式"), saveGroup))->setGeometry(10, 72, 160, 18);
-    textFormatBox_ = Control(new QRadioButton(QStringLiteral("文本文档(txt)"), saveGroup), IDC_FORMAT_TEXT);
-    textFormatBox_->setGeometry(10, 92, 160, 20);
-    csvFormatBox_ = Control(new QRadioButton(QStringLiteral("表格(csv)"), saveGroup), IDC_FORMAT_CSV);
-    csvFormatBox_->setGeometry(10, 115, 160, 20);
-    recorderFormatBox_
-        = Control(new QRadioButton(QStringLiteral("hid-recorder(hid)"), saveGroup), IDC_FORMAT_HID_RECORDER);
-    recorderFormatBox_->setGeometry(10, 138, 160, 20);
-    auto* saveSelected = Control(new QPushButton(QStringLiteral("保存列表选中项"), saveGroup), IDC_SAVE_SELECTED);
-    saveSelected->setGeometry(10, 170, 160, 23);
-
-    connect(fileOutputBox_, &QCheckBox::clicked, this, &CRealTimeOutputDlg::OnFileOutput);
-    connect(listOutputBox_, &QCheckBox::clicked, this, &CRealTimeOutputDlg::OnListOutput);
-    connect(textFormatBox_, &QRadioButton::clicked, this, [this] { OnFormat(kCaptureText); });
-    connect(csvFormatBox_, &QRadioButton::clicked, this, [this] { OnFormat(kCaptureCsv); });
-    connect(recorderFormatBox_, &QRadioButton::clicked, this, [this] { OnFormat(kCaptureHidRecorder); });
-    connect(saveSelected, &QPushButton::clicked, this, &CRealTimeOutputDlg::OnSaveSelected);
-
-    panel->hide();
 }
 
 void CRealTimeOutputDlg::LayoutColumns(bool rebuild)
@@ -233,8 +201,7 @@ void CRealTimeOutputDlg::AddRows(
     const std::uint8_t* bytes, const std::int32_t* lengths, const std::int64_t* stamps, std::size_t count)
 {
     const RowTime now = clock_();
-    const bool capturing = fileOutput_ && captureFile_.IsOpen();
-    const bool recording = fileOutput_ && recording_.IsOpen();
+    const bool capturing = capture_.IsCapturing();
     int listed = model_->Count();
     std::vector<RawReportRow> rows;
     for (std::size_t i = 0; i < count; ++i) {
@@ -254,9 +221,7 @@ void CRealTimeOutputDlg::AddRows(
         RawReportRow row { FormatRowNumber(listed + 1), FormatRowTime(now),
             FormatRowData(data, static_cast<std::size_t>(length)), stamps[i] };
         if (capturing)
-            WriteCaptureLine(captureFile_, row.Texts(), ShownColumns(), format_);
-        if (recording)
-            recording_.Append(stamps[i], recorded_.Recorded(data, static_cast<std::size_t>(length)));
+            capture_.Append(row.Texts(), data, static_cast<std::size_t>(length), stamps[i]);
         if (listOutput_) {
             rows.push_back(std::move(row));
             ++listed;
@@ -264,10 +229,10 @@ void CRealTimeOutputDlg::AddRows(
     }
     // Flushed per batch so the file holds every row made so far, and a full
     // disk ends the capture at once instead of losing lines unnoticed.
-    if (capturing && !captureFile_.Flush())
-        StopCaptureOnWriteError();
-    if (recording && !recording_.Flush())
-        StopCaptureOnWriteError();
+    if (capturing) {
+        if (const auto result = capture_.Flush(); result != CaptureSession::Result::Ok)
+            ShowCaptureWriteError(result);
+    }
 
     if (rows.empty())
         return;
@@ -296,55 +261,39 @@ ColumnShown CRealTimeOutputDlg::ShownColumns() const
     return { columns_[0].shown, columns_[1].shown, columns_[2].shown };
 }
 
-bool CRealTimeOutputDlg::SaveRows(const std::string& path, const std::vector<int>& rows, bool* opened)
+bool CRealTimeOutputDlg::WriteRows(const std::string& path, const std::vector<int>& rows) const
 {
-    if (format_ == kCaptureHidRecorder) {
-        *opened = true;
-        return SaveRowsAsRecording(path, rows);
-    }
-    CaptureFile file;
-    *opened = file.Open(path);
-    if (!*opened)
-        return false;
-    const ColumnShown shown = ShownColumns();
-    WriteCaptureLine(file, kColumnTitles, shown, format_);
+    std::vector<const RawReportRow*> listed;
+    listed.reserve(rows.size());
     for (int r : rows)
-        WriteCaptureLine(file, model_->Row(r).Texts(), shown, format_);
-    return file.Close();
-}
-
-bool CRealTimeOutputDlg::SaveRowsAsRecording(const std::string& path, const std::vector<int>& rows)
-{
+        listed.push_back(&model_->Row(r));
+    if (format_ != kCaptureHidRecorder)
+        return SaveRowsAsText(path, listed, format_, ShownColumns());
     const auto source = recordingSource_ ? recordingSource_() : std::nullopt;
-    if (!source)
-        return false;
-    HidRecordingFile file;
-    std::string error;
-    if (!file.Open(path, source->header, source->comments, error))
-        return false;
-    std::vector<std::uint8_t> bytes;
-    for (int r : rows) {
-        const RawReportRow& row = model_->Row(r);
-        ParseRowData(row.data, bytes);
-        file.Append(row.stampUs, source->Recorded(bytes.data(), bytes.size()));
-    }
-    return file.Close(error);
+    return source && SaveRowsAsRecording(path, listed, *source);
 }
 
-bool CRealTimeOutputDlg::StartRecording(const std::string& path)
+void CRealTimeOutputDlg::SaveRows(const std::vector<int>& rows)
+{
+    const auto path = ChooseLocation();
+    if (!path)
+        return;
+    // A file that could not be written whole is reported like one that could
+    // not be opened: the rows are not safely saved.
+    ShowMessage(WriteRows(*path, rows) ? savedText_ : saveFailedText_);
+}
+
+CaptureSession::Result CRealTimeOutputDlg::StartRecording(const std::string& path)
 {
     auto source = recordingSource_ ? recordingSource_() : std::nullopt;
     if (!source) {
         ShowMessage(QStringLiteral("No tablet is open: there is nothing to record."));
-        return false;
+        return CaptureSession::Result::CannotOpen;
     }
-    std::string error;
-    if (!recording_.Open(path, source->header, source->comments, error)) {
+    const auto result = capture_.StartRecording(path, std::move(*source));
+    if (result == CaptureSession::Result::CannotOpen)
         ShowMessage(QStringLiteral("Error! Please make sure the path exists and has write permission."));
-        return false;
-    }
-    recorded_ = std::move(*source);
-    return true;
+    return result;
 }
 
 void CRealTimeOutputDlg::OnSaveToFile()
@@ -352,20 +301,10 @@ void CRealTimeOutputDlg::OnSaveToFile()
     const int n = model_->Count();
     if (n < 1)
         return;
-    const auto path = ChooseLocation();
-    if (!path)
-        return;
     std::vector<int> rows(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         rows[static_cast<std::size_t>(i)] = i;
-    bool opened = false;
-    // A file that could not be written whole is reported like one that could
-    // not be opened: the rows are not safely saved.
-    if (!SaveRows(*path, rows, &opened)) {
-        ShowMessage(QStringLiteral("Error! Please make sure the path exists and has write permission."));
-        return;
-    }
-    ShowMessage(QStringLiteral("Saved successfully"));
+    SaveRows(rows);
 }
 
 void CRealTimeOutputDlg::OnSaveSelected()
@@ -374,36 +313,29 @@ void CRealTimeOutputDlg::OnSaveSelected()
     for (const QModelIndex& index : list_->selectionModel()->selectedRows())
         rows.push_back(index.row());
     if (rows.empty()) {
-        ShowMessage(QStringLiteral("未选中任何内容！"));
+        ShowMessage(nothingSelectedText_);
         return;
     }
     std::sort(rows.begin(), rows.end());
-    const auto path = ChooseLocation();
-    if (!path)
-        return;
-    bool opened = false;
-    if (!SaveRows(*path, rows, &opened)) {
-        ShowMessage(QStringLiteral("打开文件失败！请检查路径是否存在或当前用户是否具有权限"));
-        return;
-    }
-    ShowMessage(QStringLiteral("文件保存成功！"));
+    SaveRows(rows);
 }
 
 void CRealTimeOutputDlg::OnColumnCheck(int column)
 {
     Column& entry = columns_[static_cast<std::size_t>(column)];
-    if (captureFile_.IsOpen() || recording_.IsOpen()) {
-        entry.box->setChecked(entry.shown); // the column set is fixed while a file is open
+    QCheckBox* box = settings_->ColumnBox(column);
+    if (capture_.IsCapturing()) {
+        box->setChecked(entry.shown); // the column set is fixed while a file is open
         ShowMessage(QStringLiteral("输出文件时不允许修改列表,请先关闭文件！"));
         return;
     }
-    entry.shown = entry.box->isChecked();
+    entry.shown = box->isChecked();
     LayoutColumns(false);
 }
 
 void CRealTimeOutputDlg::OnListOutput()
 {
-    listOutput_ = listOutputBox_->isChecked();
+    listOutput_ = settings_->ListOutputBox()->isChecked();
 }
 
 void CRealTimeOutputDlg::OnFormat(int format)
@@ -413,41 +345,30 @@ void CRealTimeOutputDlg::OnFormat(int format)
 
 void CRealTimeOutputDlg::OnFileOutput()
 {
-    if (!fileOutputBox_->isChecked()) {
+    if (!settings_->FileOutputBox()->isChecked()) {
         StopCapture();
         return;
     }
-    if (captureFile_.IsOpen())
-        captureFile_.Close();
+    using Result = CaptureSession::Result;
     const auto path = ChooseLocation();
-    if (path && format_ == kCaptureHidRecorder) {
-        if (!StartRecording(*path)) {
-            fileOutputBox_->setChecked(false);
-            return;
-        }
-        SetColumnBoxesEnabled(false);
-        fileOutput_ = true;
-        return;
+    Result result = Result::CannotOpen;
+    if (path)
+        result = format_ == kCaptureHidRecorder ? StartRecording(*path)
+                                                : capture_.StartText(*path, format_, ShownColumns());
+    if (result == Result::Ok) {
+        settings_->SetColumnBoxesEnabled(false);
+    } else if (result == Result::CannotOpen) {
+        settings_->FileOutputBox()->setChecked(false); // still idle: the switch says so
+    } else {
+        ShowCaptureWriteError(result);
     }
-    if (!path || !captureFile_.Open(*path)) {
-        fileOutputBox_->setChecked(false); // still idle: the switch says so
-        return;
-    }
-    SetColumnBoxesEnabled(false);
-    WriteCaptureLine(captureFile_, kColumnTitles, ShownColumns(), format_);
-    if (!captureFile_.Flush()) {
-        StopCaptureOnWriteError();
-        return;
-    }
-    fileOutput_ = true;
 }
 
-void CRealTimeOutputDlg::StopCaptureOnWriteError()
+void CRealTimeOutputDlg::ShowCaptureWriteError(CaptureSession::Result result)
 {
     // The switch that shows the capture is often out of sight, so the operator is told.
-    const bool cut = !recording_.IsOpen() && captureFile_.CloseAtLastFlush();
     StopCapture();
-    ShowMessage(cut
+    ShowMessage(result == CaptureSession::Result::StoppedAtLastRow
             ? QStringLiteral("Error! The capture file could not be written (is the disk full or the medium "
                              "removed?). The capture has stopped; the file ends with the last complete row.")
             : QStringLiteral("Error! The capture file could not be written (is the disk full or the medium "
@@ -456,21 +377,9 @@ void CRealTimeOutputDlg::StopCaptureOnWriteError()
 
 void CRealTimeOutputDlg::StopCapture()
 {
-    fileOutput_ = false;
-    fileOutputBox_->setChecked(false);
-    SetColumnBoxesEnabled(true);
-    if (captureFile_.IsOpen())
-        captureFile_.Close();
-    if (recording_.IsOpen()) {
-        std::string error;
-        recording_.Close(error);
-    }
-}
-
-void CRealTimeOutputDlg::SetColumnBoxesEnabled(bool enabled)
-{
-    for (Column& c : columns_)
-        c.box->setEnabled(enabled);
+    capture_.Stop();
+    settings_->FileOutputBox()->setChecked(false);
+    settings_->SetColumnBoxesEnabled(true);
 }
 
 void CRealTimeOutputDlg::ShowMessage(const QString& text)
@@ -525,7 +434,7 @@ void CRealTimeOutputDlg::hideEvent(QHideEvent* event)
 
 void CRealTimeOutputDlg::closeEvent(QCloseEvent* event)
 {
-    if (fileOutput_ || captureFile_.IsOpen())
+    if (capture_.IsCapturing())
         StopCapture();
     QDialog::closeEvent(event);
 }

@@ -5,19 +5,20 @@
 // it installs: the reader thread batches copies in a RawReportPoster and posts
 // a UM_RAW_REPORT notice when reports start to flow; the window then turns the
 // batch into rows on a frame timer, one insert and one scroll per frame, until
-// a frame finds no reports.
+// a frame finds no reports. The capture files are written by a CaptureSession
+// the window drives; the settings panel holds the controls it reacts to.
 
-#include "tools/CaptureFile.h"
+#include "tools/CaptureSession.h"
 #include "tools/RawReportListModel.h"
 #include "tools/RawReportPoster.h"
 #include "tools/RowText.h"
 
 #include "link/core/RawReportHook.h"
-#include "link/recording/HidRecordingWriter.h"
 #include "link/recording/RecordingHeader.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QString>
 #include <QTimer>
 
 #include <array>
@@ -25,15 +26,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-class QCheckBox;
 class QLabel;
 class QPushButton;
-class QRadioButton;
 class QTableView;
 
 namespace tavik {
 
+class LanguageFile;
+class RealTimeSettingsPanel;
 class UserDialogs;
 
 class CRealTimeOutputDlg : public QDialog {
@@ -63,6 +65,10 @@ public:
     // the file chooser go through `dialogs`.
     CRealTimeOutputDlg(RawReportHookSlot& hookSlot, std::shared_ptr<UserDialogs> dialogs, QWidget* parent = nullptr);
     ~CRealTimeOutputDlg() override;
+
+    // Takes the save actions' messages from the language file's "DataWindow"
+    // section; a missing key keeps the built-in text.
+    void ApplyLanguage(LanguageFile& language);
 
     void SetClock(std::function<RowTime()> clock) { clock_ = std::move(clock); }
     // Where the recording form gets the open tablet's header; nullopt when no
@@ -97,7 +103,7 @@ public:
 
     const RawReportListModel& Model() const { return *model_; }
     QTableView* List() const { return list_; }
-    bool IsCapturing() const { return fileOutput_ && (captureFile_.IsOpen() || recording_.IsOpen()); }
+    bool IsCapturing() const { return capture_.IsCapturing(); }
     int FileFormat() const { return format_; }
 
 protected:
@@ -110,26 +116,24 @@ protected:
 
 private:
     struct Column {
-        QCheckBox* box = nullptr;
         int width = 0; // pixels; <= 0 means "the rest of the list's width"
         bool shown = true;
     };
 
-    void CreateSettingsPanel();
     // Rows for `count` reports stored back to back in `bytes`, one insert.
     void AddRows(const std::uint8_t* bytes, const std::int32_t* lengths, const std::int64_t* stamps, std::size_t count);
     void ScheduleFrame();
     void ShowDropped();
-    void SetColumnBoxesEnabled(bool enabled);
     ColumnShown ShownColumns() const;
-    // Writes the header and the given rows; true if the whole file was written.
-    bool SaveRows(const std::string& path, const std::vector<int>& rows, bool* opened);
-    // The same in the recording form: the open tablet's header, then the rows' reports.
-    bool SaveRowsAsRecording(const std::string& path, const std::vector<int>& rows);
-    // Starts the continuous capture in the recording form; false (with a message) when it cannot.
-    bool StartRecording(const std::string& path);
-    // Ends a capture whose write failed: the file cut back to its last whole row, and a message.
-    void StopCaptureOnWriteError();
+    // Saves the given rows in the chosen form and says how that went.
+    void SaveRows(const std::vector<int>& rows);
+    // Writes the given rows to `path`; true if the whole file was written.
+    bool WriteRows(const std::string& path, const std::vector<int>& rows) const;
+    // Starts the continuous capture in the recording form; says why when it cannot.
+    CaptureSession::Result StartRecording(const std::string& path);
+    // After a capture's write failed (and the session stopped): the controls
+    // show it idle and the operator is told what the file holds.
+    void ShowCaptureWriteError(CaptureSession::Result result);
     void StopCapture();
     void ShowMessage(const QString& text);
     // The capture file's location from the chooser, offering the default name.
@@ -140,21 +144,19 @@ private:
     QPushButton* clearButton_ = nullptr;
     QLabel* droppedLabel_ = nullptr;
     QPushButton* saveButton_ = nullptr;
-    QCheckBox* listOutputBox_ = nullptr;
-    QCheckBox* fileOutputBox_ = nullptr;
-    QRadioButton* textFormatBox_ = nullptr;
-    QRadioButton* csvFormatBox_ = nullptr;
-    QRadioButton* recorderFormatBox_ = nullptr;
+    RealTimeSettingsPanel* settings_ = nullptr;
     std::array<Column, kColumnCount> columns_ {};
 
     bool listOutput_ = true;
     bool scrollPending_ = false;
-    bool fileOutput_ = false;
     int format_ = kCaptureText;
-    CaptureFile captureFile_;
-    HidRecordingFile recording_; // the continuous capture in the recording form
-    TabletRecordingSource recorded_; // the header of the recording being captured
+    CaptureSession capture_;
     RecordingSourceFn recordingSource_;
+
+    // The save actions' outcomes: built in, or from the language file.
+    QString savedText_ = QStringLiteral("Saved successfully");
+    QString saveFailedText_ = QStringLiteral("Error! Please make sure the path exists and has write permission.");
+    QString nothingSelectedText_ = QStringLiteral("未选中任何内容！");
 
     std::shared_ptr<UserDialogs> dialogs_;
     std::function<RowTime()> clock_;

@@ -3,24 +3,13 @@
 // kept as narrow ASCII so that 2001 rows of long reports stay small. The view
 // asks only for the rows it shows.
 
-#include "tools/CaptureLine.h"
+#include "tools/RawReportRow.h"
 
 #include <QAbstractTableModel>
 
-#include <cstdint>
-#include <string>
 #include <vector>
 
 namespace tavik {
-
-struct RawReportRow {
-    std::string number;
-    std::string time;
-    std::string data;
-    std::int64_t stampUs = 0; // the read stamp, for saving the rows as a recording
-
-    ColumnTexts Texts() const { return { number, time, data }; }
-};
 
 class RawReportListModel final : public QAbstractTableModel {
     Q_OBJECT
