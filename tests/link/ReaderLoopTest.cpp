@@ -1,5 +1,10 @@
 #include "link/core/ReaderLoop.h"
+#include "link/core/LinkLock.h"
+#include "link/core/RawReportHook.h"
+#include "link/core/StampedEvent.h"
+#include "link/core/TabletEventQueue.h"
 #include "link/platform/fake/FakeHidPlatform.h"
+#include "link/vendor/ReportDecoder.h"
 #include "tests/link/ReportBytes.h"
 
 #include <gtest/gtest.h>
