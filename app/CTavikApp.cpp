@@ -1,9 +1,9 @@
 #include "app/CTavikApp.h"
 
 #include "app/CTavikDlg.h"
-#include "app/HidBackend.h"
 #include "app/QtScreenMetrics.h"
 #include "app/WindowSnapshot.h"
+#include "backend/HidBackend.h"
 #include "qc/ProfileFile.h"
 #include "qcui/QcPanel.h"
 #include "ui/Messages.h"
@@ -32,18 +32,8 @@ int CTavikApp::InitInstance()
     }
 
     HidBackendChoice backend;
-    if (!options_.replayPath.isEmpty()) {
-        std::string error;
-        if (!MakeReplayBackend(
-                options_.replayPath.toStdString(), options_.replaySpeed, options_.replayLoop, backend, error)) {
-            std::fprintf(stderr, "tavik: %s\n", error.c_str());
-            return 1;
-        }
-    } else {
-        backend = MakeHidBackend(options_.simulate, options_.simFaults, options_.simulatePen);
-    }
-    if (!backend.note.empty())
-        std::fprintf(stderr, "%s\n", backend.note.c_str());
+    if (!ChooseHidBackend(options_.backend, backend, stderr))
+        return 1;
     auto link = TabletLink::Create(backend.platform);
     link->SetScreenMetrics(std::make_shared<QtScreenMetrics>());
     if (backend.injector)

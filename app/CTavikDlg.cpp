@@ -23,8 +23,6 @@
 
 namespace tavik {
 
-CTavikDlg* g_mainDlg = nullptr;
-
 namespace {
 
 // Dialog units of the main window's client area (562 x 368).
@@ -43,6 +41,8 @@ CTavikDlg::CTavikDlg(Options options, QWidget* parent)
     , dialogs_(options_.dialogs ? options_.dialogs : std::make_shared<QtUserDialogs>())
     , session_(std::make_unique<TabletSession>(link_))
     , watcher_(std::make_unique<HotPlugWatcher>(link_))
+    , connection_(link_, *session_, qcFeed_, *this)
+    , eventTarget_(std::make_shared<ListenerTarget<CTavikDlg>>(*this))
     , router_(options_.clock ? options_.clock : SystemMillisecondClock())
 {
     setObjectName(QStringLiteral("102"));
@@ -64,8 +64,6 @@ CTavikDlg::~CTavikDlg()
     const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     panels_ = MainPanels {};
     qDeleteAll(children);
-    if (g_mainDlg == this)
-        g_mainDlg = nullptr;
 }
 
 int CTavikDlg::Run()
@@ -94,7 +92,6 @@ bool CTavikDlg::OnInitDialog()
     setWindowTitle(QString::fromUtf8(kBuiltInTitle));
     LoadLanguage();
 
-    g_mainDlg = this;
     closing_ = 0;
 
     resize(DluToPxX(kWidthDlu), DluToPxY(kHeightDlu));
@@ -107,8 +104,10 @@ bool CTavikDlg::OnInitDialog()
     if (session_->Start() == 0)
         RefreshDeviceDisplay();
     watcher_->Start();
-    link_->RegisterConnectionListener(&OnConnectionChange);
-    link_->RegisterDataListener(&OnTabletEvent);
+    connection_.Listen();
+    link_->RegisterDataListener(eventTarget_->Key(), [target = eventTarget_](TabletEvent event) {
+        return target->Call([&](CTavikDlg& window) { return window.HandleTabletEvent(event); });
+    });
     if (options_.cursorEmulation)
         link_->SetCursorEmulation(true);
 
@@ -297,10 +296,19 @@ void CTavikDlg::SelectDevice()
 
 void CTavikDlg::RefreshDeviceDisplay()
 {
-    TabletIdentity identity;
-    if (session_->ReadIdentity(&identity) == 0)
-        panels_.workView->ShowDeviceInfo(MakeTabletInfo(identity));
-    panels_.workView->Clear();
+    connection_.RefreshIdentity();
+}
+
+void CTavikDlg::ShowDeviceInfo(const TabletInfo& info)
+{
+    if (panels_.workView)
+        panels_.workView->ShowDeviceInfo(info);
+}
+
+void CTavikDlg::ClearCanvas()
+{
+    if (panels_.workView)
+        panels_.workView->Clear();
 }
 
 void CTavikDlg::Relayout()
@@ -383,9 +391,10 @@ void CTavikDlg::closeEvent(QCloseEvent* e)
 
 void CTavikDlg::StopSessionForClose()
 {
-    // From here on OnTabletEvent hands nothing to a panel and connection
-    // changes no longer restart the session.
+    // From here on the data listener hands nothing to a panel and connection
+    // changes no longer restart the session (Close waits for one in progress).
     closing_ = 1;
+    connection_.Close();
     session_->Stop();
 }
 
@@ -395,35 +404,16 @@ void CTavikDlg::Shutdown()
         return;
     shutDown_ = true;
     StopSessionForClose();
+    // Waits for a routing in progress; a dispatcher that overran its stop
+    // bound then finds the target empty, never this window.
+    eventTarget_->Detach();
+    link_->UnregisterDataListener(eventTarget_->Key());
     watcher_->Shutdown();
     if (panels_.keypadTool)
         panels_.keypadTool->close();
 }
 
 // ---- listeners ---------------------------------------------------------------
-
-int CTavikDlg::HandleConnectionChange(const ConnectionRecord& record)
-{
-    if (IsClosing())
-        return 0;
-    if (record.change == 0) {
-        session_->Stop();
-        qcFeed_->Unplugged();
-        if (panels_.workView) {
-            panels_.workView->ShowDeviceInfo(TabletInfo {});
-            panels_.workView->Clear();
-        }
-    } else if (record.change == 1) {
-        // Before the new session's first event, so the QC window starts the unit first.
-        qcFeed_->Plugged();
-        session_->Stop();
-        session_->Start();
-        RefreshDeviceDisplay();
-        if (link_->IsTabletOpen())
-            qcFeed_->Identified(MakeUnitIdentity(MakeTabletInfo(link_->Identity())));
-    }
-    return 0;
-}
 
 int CTavikDlg::HandleTabletEvent(const TabletEvent& event)
 {
@@ -447,18 +437,6 @@ void CTavikDlg::DockHiddenKeyPanel()
         keys->setGeometry(-keys->width(), 0, keys->width(), keys->height() - 68);
         Relayout();
     });
-}
-
-std::int32_t OnConnectionChange(ConnectionRecord record)
-{
-    CTavikDlg* main = g_mainDlg;
-    return main != nullptr ? main->HandleConnectionChange(record) : 0;
-}
-
-std::int32_t OnTabletEvent(TabletEvent event)
-{
-    CTavikDlg* main = g_mainDlg;
-    return main != nullptr ? main->HandleTabletEvent(event) : 0;
 }
 
 } // namespace tavik

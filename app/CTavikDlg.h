@@ -1,14 +1,21 @@
 #pragma once
 // The main window: owns every panel and side window, the tablet session and the
 // hot-plug watcher, executes every command (UM_MAIN_COMMAND, UM_EDGE_BUTTON,
-// UM_EDGE_LOCK) and routes the tablet's events into the views.
+// UM_EDGE_LOCK) and routes the tablet's events into the views. What happens on
+// a plug change is the ConnectionController's; the window only shows it.
+//
+// The link's listeners reach the window and the controller through a
+// ListenerTarget each, detached when the window shuts down, never through a
+// pointer of their own.
 //
 // Panels join in one place, CTavikDlg::CreatePanels (CTavikDlgPanels.cpp): each
 // panel is constructed there, in initial-layout order, and stored in Panels()
 // through its seam interface (IWorkView, IKeyPanel, IToolBar, ...). Every panel
 // exists once OnInitDialog has run; only the data window is made on first use.
 
+#include "app/ConnectionController.h"
 #include "app/EventRouter.h"
+#include "app/ListenerTarget.h"
 #include "app/MainPanels.h"
 #include "qcui/QcPanelDialogs.h"
 #include "qcui/QcStationOptions.h"
@@ -36,7 +43,7 @@ namespace tavik {
 class OwnedWindowReshow;
 class QcPanel;
 
-class CTavikDlg : public QDialog, private RouteSink {
+class CTavikDlg : public QDialog, private RouteSink, private ConnectionDisplay {
     Q_OBJECT
 
 public:
@@ -108,8 +115,8 @@ public:
     int OnEdgeButton(std::intptr_t edgeCode);
     int OnEdgeLock(std::intptr_t lock);
 
-    // Listener bodies, reached through g_mainDlg.
-    int HandleConnectionChange(const ConnectionRecord& record);
+    // The data listener's body (dispatcher thread): routes the event into the
+    // panels until the window begins to close.
     int HandleTabletEvent(const TabletEvent& event);
 
 protected:
@@ -133,6 +140,10 @@ private:
     void PostClear() override;
     void DockHiddenKeyPanel() override;
 
+    // ConnectionDisplay (hot-plug thread too: the work view's device rows and canvas allow it)
+    void ShowDeviceInfo(const TabletInfo& info) override;
+    void ClearCanvas() override;
+
     void LoadLanguage();
     void SelectDevice();
     void PlaceSliderAtCursor();
@@ -155,6 +166,9 @@ private:
     // Plug changes reach the QC window through it, in order with the tablet's events.
     const std::shared_ptr<QcUnitFeed> qcFeed_ = std::make_shared<QcUnitFeed>();
     std::unique_ptr<HotPlugWatcher> watcher_;
+    ConnectionController connection_;
+    // What the data listener reaches this window through.
+    const std::shared_ptr<ListenerTarget<CTavikDlg>> eventTarget_;
     TabletInfo currentDevice_;
     std::atomic<int> closing_ { 0 };
     bool shutDown_ = false;
@@ -164,13 +178,5 @@ private:
     QTimer* penDetailsTimer_ = nullptr; // refreshes the pen tablet's tilt and eraser line
     EventRouter router_;
 };
-
-// The one main window, set during its initialisation; the listeners and the
-// keypad tool reach the main window through it. Null while none exists.
-extern CTavikDlg* g_mainDlg;
-
-// The two listeners registered with the session's registries.
-std::int32_t OnConnectionChange(ConnectionRecord record);
-std::int32_t OnTabletEvent(TabletEvent event);
 
 } // namespace tavik

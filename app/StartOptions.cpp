@@ -1,5 +1,7 @@
 #include "app/StartOptions.h"
 
+#include "link/platform/sim/SimFaults.h"
+
 namespace tavik {
 
 namespace {
@@ -24,21 +26,21 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
         } else if (arg == QLatin1String("--version")) {
             options.version = true;
         } else if (arg == QLatin1String("--simulate")) {
-            options.simulate = true;
+            options.backend.simulate = true;
         } else if (arg == QLatin1String("--sim-fault")) {
             if (!hasValue) {
                 error = QStringLiteral("--sim-fault needs a list of faults, e.g. key-dead=3,pressure-cap=70");
                 return false;
             }
             std::string faultError;
-            if (!ParseSimFaults(arguments[++i].toStdString(), options.simFaults, faultError)) {
+            if (!ParseSimFaults(arguments[++i].toStdString(), options.backend.simFaults, faultError)) {
                 error = QStringLiteral("--sim-fault: %1").arg(QString::fromStdString(faultError));
                 return false;
             }
             simFaultGiven = true;
         } else if (arg == QLatin1String("--simulate=pen")) {
-            options.simulate = true;
-            options.simulatePen = true;
+            options.backend.simulate = true;
+            options.backend.simulatePen = true;
         } else if (arg == QLatin1String("--snapshot")) {
             if (!hasValue || arguments[i + 1].isEmpty()) {
                 error = QStringLiteral("--snapshot needs a file name");
@@ -60,7 +62,11 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
                 error = QStringLiteral("%1 needs a file name").arg(arg);
                 return false;
             }
-            (arg == QLatin1String("--record") ? options.recordPath : options.replayPath) = arguments[++i];
+            const QString& file = arguments[++i];
+            if (arg == QLatin1String("--record"))
+                options.recordPath = file;
+            else
+                options.backend.replayPath = file.toStdString();
         } else if (arg == QLatin1String("--qc") || arg == QLatin1String("--station")
             || arg == QLatin1String("--operator") || arg == QLatin1String("--records")) {
             if (!hasValue || arguments[i + 1].isEmpty()) {
@@ -91,21 +97,21 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
                 error = QStringLiteral("--speed needs a factor from %1 to %2").arg(kMinSpeed).arg(kMaxSpeed);
                 return false;
             }
-            options.replaySpeed = speed;
+            options.backend.replaySpeed = speed;
             ++i;
         } else if (arg == QLatin1String("--loop")) {
-            options.replayLoop = true;
+            options.backend.replayLoop = true;
         } else {
             error = QStringLiteral("unknown option '%1'").arg(arg);
             return false;
         }
     }
-    const bool replayOnly = options.replaySpeed != 1.0 || options.replayLoop;
+    const bool replayOnly = options.backend.replaySpeed != 1.0 || options.backend.replayLoop;
     if (options.recordSeconds > 0 && options.recordPath.isEmpty()) {
         error = QStringLiteral("--seconds only goes with --record FILE");
         return false;
     }
-    if (replayOnly && options.replayPath.isEmpty()) {
+    if (replayOnly && options.backend.replayPath.empty()) {
         error = QStringLiteral("--speed and --loop only go with --replay FILE");
         return false;
     }
@@ -113,11 +119,11 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
         error = QStringLiteral("--record runs without a window: it does not go with --snapshot");
         return false;
     }
-    if (options.simulate && !options.replayPath.isEmpty()) {
+    if (options.backend.simulate && !options.backend.replayPath.empty()) {
         error = QStringLiteral("--simulate and --replay each choose the tablet: give one");
         return false;
     }
-    if (simFaultGiven && (!options.simulate || options.simulatePen)) {
+    if (simFaultGiven && (!options.backend.simulate || options.backend.simulatePen)) {
         error = QStringLiteral("--sim-fault only goes with --simulate");
         return false;
     }

@@ -1,9 +1,9 @@
 // tavik: the pen tablet tester's executable.
 
 #include "app/CTavikApp.h"
-#include "app/HeadlessRecord.h"
-#include "app/HidBackend.h"
 #include "app/StartOptions.h"
+#include "backend/HeadlessRecord.h"
+#include "backend/HidBackend.h"
 
 #include <QApplication>
 
@@ -42,18 +42,8 @@ int main(int argc, char** argv)
         // Before any thread exists, so that only the recorder takes the signals.
         tavik::BlockStopSignals();
         tavik::HidBackendChoice backend;
-        std::string error;
-        if (!options.replayPath.isEmpty()) {
-            if (!tavik::MakeReplayBackend(
-                    options.replayPath.toStdString(), options.replaySpeed, options.replayLoop, backend, error)) {
-                std::fprintf(stderr, "tavik: %s\n", error.c_str());
-                return 1;
-            }
-        } else {
-            backend = tavik::MakeHidBackend(options.simulate, options.simFaults, options.simulatePen);
-        }
-        if (!backend.note.empty())
-            std::fprintf(stderr, "%s\n", backend.note.c_str());
+        if (!tavik::ChooseHidBackend(options.backend, backend, stderr))
+            return 1;
         return tavik::RunHeadlessRecord(
             backend.platform, { options.recordPath.toStdString(), options.recordSeconds }, stderr);
     }

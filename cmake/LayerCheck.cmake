@@ -14,7 +14,7 @@ set(tavik_layers
   link/text link/platform link/hid link/core
   link/pen link/vendor link/keypad link/pointer link/recording link/session
   link/platform/linux link/platform/sim link/platform/fake link/platform/replay
-  decode qc qctool ui views tools qcui app)
+  backend decode qc qctool ui views tools qcui app)
 set(link_rooms link/text link/platform link/hid link/core link/pen link/vendor link/keypad link/pointer
   link/recording link/session)
 
@@ -34,6 +34,9 @@ set(allowed_link/platform/linux ${link_rooms})
 set(allowed_link/platform/sim ${link_rooms})
 set(allowed_link/platform/fake ${link_rooms})
 set(allowed_link/platform/replay ${link_rooms})
+# The backend choice and the headless recorder: the link and the backends it
+# chooses between, no Qt.
+set(allowed_backend ${link_rooms} link/platform/linux link/platform/sim link/platform/replay)
 set(allowed_decode ${link_rooms})
 set(allowed_qc ${link_rooms})
 set(allowed_qctool qc ${link_rooms})
@@ -41,7 +44,7 @@ set(allowed_ui ${link_rooms})
 set(allowed_views ui ${link_rooms})
 set(allowed_tools ui ${link_rooms})
 set(allowed_qcui ui qc ${link_rooms})
-set(allowed_app views tools qcui ui qc ${link_rooms} link/platform/linux link/platform/sim link/platform/replay)
+set(allowed_app backend views tools qcui ui qc ${link_rooms} link/platform/sim)
 
 if(NOT TAVIK_ROOT)
   message(FATAL_ERROR "LayerCheck.cmake needs -DTAVIK_ROOT=<repository root>")
@@ -63,7 +66,7 @@ function(tavik_layer_of path out)
 endfunction()
 
 set(globs "")
-foreach(top link decode qc qctool ui views tools qcui app)
+foreach(top link backend decode qc qctool ui views tools qcui app)
   list(APPEND globs ${TAVIK_ROOT}/${top}/*.h ${TAVIK_ROOT}/${top}/*.cpp)
 endforeach()
 file(GLOB_RECURSE files ${globs})

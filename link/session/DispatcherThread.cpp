@@ -16,9 +16,9 @@ int RunDispatcher(TabletLink& link, ThreadControl& control)
         if (event.kind == 0)
             continue;
         link.StampedObservers().Notify(stamped);
-        const auto listeners = link.DataListeners().Listeners();
+        const auto listeners = link.DataListeners().Calls();
         bool offered = false;
-        for (DataListener listener : *listeners) {
+        for (const auto& listener : *listeners) {
             if (stopFlag.load() != 0) {
                 // Accounted for, so a stop never loses an event silently.
                 if (!offered)

@@ -45,6 +45,26 @@ void TabletLink::RegisterConnectionListener(ConnectionListener listener)
     connectionListeners_.Register(listener);
 }
 
+void TabletLink::RegisterDataListener(std::uintptr_t key, DataListenerRegistry::Call listener)
+{
+    dataListeners_.Register(key, std::move(listener));
+}
+
+void TabletLink::RegisterConnectionListener(std::uintptr_t key, ConnectionListenerRegistry::Call listener)
+{
+    connectionListeners_.Register(key, std::move(listener));
+}
+
+void TabletLink::UnregisterDataListener(std::uintptr_t key)
+{
+    dataListeners_.Unregister(key);
+}
+
+void TabletLink::UnregisterConnectionListener(std::uintptr_t key)
+{
+    connectionListeners_.Unregister(key);
+}
+
 void TabletLink::ClearConnectionListeners()
 {
     connectionListeners_.Clear();
@@ -53,8 +73,8 @@ void TabletLink::ClearConnectionListeners()
 void TabletLink::NotifyConnection(std::int32_t code)
 {
     const ConnectionRecord record { 0, 0, code };
-    const auto listeners = connectionListeners_.Listeners();
-    for (ConnectionListener listener : *listeners) {
+    const auto listeners = connectionListeners_.Calls();
+    for (const auto& listener : *listeners) {
         if (listener(record) == 0)
             break;
     }

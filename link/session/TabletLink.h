@@ -70,6 +70,11 @@ public:
     // Registries: ascending key order, a listener registered twice kept once.
     void RegisterDataListener(DataListener listener);
     void RegisterConnectionListener(ConnectionListener listener);
+    // Bound listeners, under a key of the caller's choosing (ListenerRegistry).
+    void RegisterDataListener(std::uintptr_t key, DataListenerRegistry::Call listener);
+    void RegisterConnectionListener(std::uintptr_t key, ConnectionListenerRegistry::Call listener);
+    void UnregisterDataListener(std::uintptr_t key);
+    void UnregisterConnectionListener(std::uintptr_t key);
     void ClearConnectionListeners();
     void NotifyConnection(std::int32_t code);
     const DataListenerRegistry& DataListeners() const { return dataListeners_; }

@@ -31,7 +31,6 @@ using MainWindow = MainWindowFixture;
 TEST_F(MainWindow, StartsWithoutTabletQuietly)
 {
     CTavikDlg& dlg = Open();
-    EXPECT_EQ(g_mainDlg, &dlg);
     EXPECT_EQ(dlg.windowTitle(), "Tavik 2.2");
     EXPECT_EQ(dlg.size(), QSize(843, 598)); // 562 x 368 dialog units
     EXPECT_FALSE(dlg.windowIcon().isNull());
@@ -189,7 +188,7 @@ TEST_F(MainWindow, ExitClosesAndEventsAfterCloseReachNoPanel)
 
     TabletEvent pen;
     pen.kind = TabletEventKind::Pen;
-    EXPECT_EQ(OnTabletEvent(pen), 0);
+    EXPECT_EQ(Offer(pen), 0);
     EXPECT_EQ(work.penEvents.size(), 1u);
 
     PostMainCommand(&dlg, CMD_EXIT);
@@ -199,10 +198,32 @@ TEST_F(MainWindow, ExitClosesAndEventsAfterCloseReachNoPanel)
     TabletEvent wheel;
     wheel.kind = TabletEventKind::Wheel;
     wheel.penId = 1;
-    EXPECT_EQ(OnTabletEvent(pen), 0);
-    EXPECT_EQ(OnTabletEvent(wheel), 0);
+    EXPECT_EQ(Offer(pen), 0);
+    EXPECT_EQ(Offer(wheel), 0);
     EXPECT_EQ(work.penEvents.size(), 1u);
     EXPECT_EQ(keys.wheel, 0);
+}
+
+TEST_F(MainWindow, ListenersHeldPastTheWindowReachNothing)
+{
+    platform->AddInterface(test::kTabletHardwareId, test::kTabletPath);
+    const std::shared_ptr<TabletLink> link = Open().Link().shared_from_this();
+    ASSERT_TRUE(link->IsTabletOpen());
+    // What a link thread that overran its stop bound still holds.
+    const auto data = link->DataListeners().Calls();
+    const auto connection = link->ConnectionListeners().Calls();
+    ASSERT_EQ(data->size(), 1u);
+    ASSERT_EQ(connection->size(), 1u);
+
+    dlg.reset();
+    EXPECT_TRUE(link->DataListeners().Empty());
+    EXPECT_TRUE(link->ConnectionListeners().Empty());
+    TabletEvent pen;
+    pen.kind = TabletEventKind::Pen;
+    EXPECT_EQ(data->front()(pen), 0);
+    EXPECT_EQ(connection->front()(ConnectionRecord { 0, 0, 1 }), 0); // an arrival restarts nothing
+    EXPECT_FALSE(link->IsTabletOpen());
+    EXPECT_EQ(platform->OpenCalls(), 1);
 }
 
 TEST_F(MainWindow, KeyEventShowsAndDocksAHiddenKeyPanel)
@@ -218,7 +239,7 @@ TEST_F(MainWindow, KeyEventShowsAndDocksAHiddenKeyPanel)
     key.kind = TabletEventKind::Key;
     key.keyMask = 1;
     key.keyState = 1;
-    OnTabletEvent(key);
+    Offer(key);
     DeliverPosted();
     EXPECT_TRUE(keys->isVisible());
     EXPECT_EQ(keys->x(), 0);

@@ -48,6 +48,18 @@ protected:
         return *dlg;
     }
 
+    // Offers an event to the link's data listeners as the dispatcher thread
+    // does; the result of the last listener offered it.
+    std::int32_t Offer(const TabletEvent& event)
+    {
+        std::int32_t result = 1;
+        for (const auto& listener : *dlg->Link().DataListeners().Calls()) {
+            if ((result = listener(event)) == 0)
+                break;
+        }
+        return result;
+    }
+
     void TearDown() override
     {
         dlg.reset();

@@ -1,4 +1,4 @@
-#include "app/HidBackend.h"
+#include "backend/HidBackend.h"
 
 #include "link/platform/NoTabletPlatform.h"
 #include "link/platform/replay/ReplayHidPlatform.h"
@@ -17,6 +17,22 @@
 #include <fstream>
 
 namespace tavik {
+
+bool ChooseHidBackend(const BackendRequest& request, HidBackendChoice& choice, std::FILE* diagnostics)
+{
+    if (!request.replayPath.empty()) {
+        std::string error;
+        if (!MakeReplayBackend(request.replayPath, request.replaySpeed, request.replayLoop, choice, error)) {
+            std::fprintf(diagnostics, "tavik: %s\n", error.c_str());
+            return false;
+        }
+    } else {
+        choice = MakeHidBackend(request.simulate, request.simFaults, request.simulatePen);
+    }
+    if (!choice.note.empty())
+        std::fprintf(diagnostics, "%s\n", choice.note.c_str());
+    return true;
+}
 
 HidBackendChoice MakeHidBackend(bool simulate, const SimFaults& faults, bool standardPen)
 {

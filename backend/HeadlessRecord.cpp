@@ -1,4 +1,4 @@
-#include "app/HeadlessRecord.h"
+#include "backend/HeadlessRecord.h"
 
 #include "link/pen/PenInterface.h"
 #include "link/recording/HidRecordingWriter.h"
