@@ -1,6 +1,6 @@
+#include "link/core/ReaderLoop.h"
 #include "link/core/LinkLock.h"
 #include "link/core/RawReportHook.h"
-#include "link/core/ReaderLoop.h"
 #include "link/core/StampedEvent.h"
 #include "link/core/TabletEventQueue.h"
 #include "link/platform/fake/FakeHidPlatform.h"
