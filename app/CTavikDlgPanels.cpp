@@ -112,6 +112,7 @@ QWidget* CTavikDlg::CreateDataWindow()
     // A recording's header comes from a handle of its own on the open tablet.
     window->SetRecordingSource(
         [link = link_] { return DescribeTabletForRecording(link->Platform(), link->TabletDevicePath()); });
+    window->ApplyLanguage(language_);
     return window;
 }
 

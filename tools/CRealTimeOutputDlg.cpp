@@ -115,8 +115,9 @@ void CRealTimeOutputDlg::ApplyLanguage(LanguageFile& language)
 {
     if (!language.IsLoaded() || language.SelectSection("DataWindow") == nullptr)
         return;
-    const std::pair<const char*, QString*> keys[] = { { "saved", &savedText_ }, { "save_failed", &saveFailedText_ },
-        { "nothing_selected", &nothingSelectedText_ } };
+    const std::pair<const char*, QString*> keys[] = { { "saved", &saveToFileTexts_.saved },
+        { "saved", &saveSelectedTexts_.saved }, { "save_failed", &saveToFileTexts_.failed },
+        { "save_failed", &saveSelectedTexts_.failed }, { "nothing_selected", &nothingSelectedText_ } };
     for (const auto& [key, text] : keys) {
         if (const char* found = language.LookupText(key))
             *text = Utf8ToWide(found);
@@ -273,14 +274,14 @@ bool CRealTimeOutputDlg::WriteRows(const std::string& path, const std::vector<in
     return source && SaveRowsAsRecording(path, listed, *source);
 }
 
-void CRealTimeOutputDlg::SaveRows(const std::vector<int>& rows)
+void CRealTimeOutputDlg::SaveRows(const std::vector<int>& rows, const SaveMessages& texts)
 {
     const auto path = ChooseLocation();
     if (!path)
         return;
     // A file that could not be written whole is reported like one that could
     // not be opened: the rows are not safely saved.
-    ShowMessage(WriteRows(*path, rows) ? savedText_ : saveFailedText_);
+    ShowMessage(WriteRows(*path, rows) ? texts.saved : texts.failed);
 }
 
 CaptureSession::Result CRealTimeOutputDlg::StartRecording(const std::string& path)
@@ -304,7 +305,7 @@ void CRealTimeOutputDlg::OnSaveToFile()
     std::vector<int> rows(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         rows[static_cast<std::size_t>(i)] = i;
-    SaveRows(rows);
+    SaveRows(rows, saveToFileTexts_);
 }
 
 void CRealTimeOutputDlg::OnSaveSelected()
@@ -317,7 +318,7 @@ void CRealTimeOutputDlg::OnSaveSelected()
         return;
     }
     std::sort(rows.begin(), rows.end());
-    SaveRows(rows);
+    SaveRows(rows, saveSelectedTexts_);
 }
 
 void CRealTimeOutputDlg::OnColumnCheck(int column)

@@ -125,8 +125,12 @@ private:
     void ScheduleFrame();
     void ShowDropped();
     ColumnShown ShownColumns() const;
+    struct SaveMessages {
+        QString saved;
+        QString failed;
+    };
     // Saves the given rows in the chosen form and says how that went.
-    void SaveRows(const std::vector<int>& rows);
+    void SaveRows(const std::vector<int>& rows, const SaveMessages& texts);
     // Writes the given rows to `path`; true if the whole file was written.
     bool WriteRows(const std::string& path, const std::vector<int>& rows) const;
     // Starts the continuous capture in the recording form; says why when it cannot.
@@ -153,9 +157,13 @@ private:
     CaptureSession capture_;
     RecordingSourceFn recordingSource_;
 
-    // The save actions' outcomes: built in, or from the language file.
-    QString savedText_ = QStringLiteral("Saved successfully");
-    QString saveFailedText_ = QStringLiteral("Error! Please make sure the path exists and has write permission.");
+    // The save actions' outcomes. Each action has its own built-in wording (one
+    // English, one Chinese); a language file's "saved" and "save_failed" give
+    // both actions one wording.
+    SaveMessages saveToFileTexts_ { QStringLiteral("Saved successfully"),
+        QStringLiteral("Error! Please make sure the path exists and has write permission.") };
+    SaveMessages saveSelectedTexts_ { QStringLiteral("文件保存成功！"),
+        QStringLiteral("打开文件失败！请检查路径是否存在或当前用户是否具有权限") };
     QString nothingSelectedText_ = QStringLiteral("未选中任何内容！");
 
     std::shared_ptr<UserDialogs> dialogs_;

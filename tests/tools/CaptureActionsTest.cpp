@@ -101,6 +101,7 @@ TEST_F(CaptureActionsTest, OpenOrWriteFailureIsNeverReportedAsSaved)
     Row({ 0x08, 0x80 });
     dlg->List()->selectAll();
     const std::string saveError = "Error! Please make sure the path exists and has write permission.";
+    const std::string selectedError = "打开文件失败！请检查路径是否存在或当前用户是否具有权限";
     // A missing folder and a file without write permission fail to open; a full
     // disk fails when the lines are written, which a continuous capture says.
     struct Case {
@@ -115,7 +116,7 @@ TEST_F(CaptureActionsTest, OpenOrWriteFailureIsNeverReportedAsSaved)
         messages.clear();
         Click(Dlg::IDC_SAVE_TO_FILE);
         Click(Dlg::IDC_SAVE_SELECTED);
-        EXPECT_EQ(messages, (std::vector<std::string> { saveError, saveError })) << c.path;
+        EXPECT_EQ(messages, (std::vector<std::string> { saveError, selectedError })) << c.path;
 
         Click(Dlg::IDC_FILE_OUTPUT);
         EXPECT_FALSE(dlg->IsCapturing()) << c.path;
@@ -145,28 +146,31 @@ TEST_F(CaptureActionsTest, SaveSelectedRowsInListOrder)
     const std::string pad(33, ' ');
     EXPECT_EQ(ReadFile(chosenPath),
         kTextHeader + "1     09:05:03.7       10" + pad + "\r\n" + "3     09:05:03.7       12" + pad + "\r\n");
-    EXPECT_EQ(messages.back(), "Saved successfully");
+    EXPECT_EQ(messages.back(), "文件保存成功！");
 }
 
-// Both save actions tell the same outcome in the same words, which the
-// language file's DataWindow section replaces key by key.
-TEST_F(CaptureActionsTest, SaveOutcomesInOneWordingFromTheLanguageFile)
+// Each save action has its own built-in wording; the language file's
+// DataWindow section replaces them key by key, one wording for both actions.
+TEST_F(CaptureActionsTest, SaveOutcomesFromTheLanguageFile)
 {
-    const std::string saved = "Saved successfully";
-    const std::string failed = "Error! Please make sure the path exists and has write permission.";
+    const std::string fileSaved = "Saved successfully";
+    const std::string fileFailed = "Error! Please make sure the path exists and has write permission.";
+    const std::string selectedSaved = "文件保存成功！";
+    const std::string selectedFailed = "打开文件失败！请检查路径是否存在或当前用户是否具有权限";
     const std::string none = "未选中任何内容！";
     const QByteArray source = qgetenv("TAVIK_SOURCE_DIR");
     ASSERT_FALSE(source.isEmpty()) << "TAVIK_SOURCE_DIR is not set";
     struct Case {
         std::string xml; // empty: nothing loaded
-        std::string saved, failed, none;
+        std::vector<std::string> messages; // nothing selected; saved (file, selected); failed (file, selected)
     };
     const Case cases[] = {
-        { "", saved, failed, none },
-        { "<l><Menu><saved>S</saved></Menu></l>", saved, failed, none },
-        { "<l><DataWindow><saved>S</saved><nothing_selected/></DataWindow></l>", "S", failed, "" },
-        { ReadFile(source.toStdString() + "/resources/lang_zh.xml"), "文件保存成功！",
-            "打开文件失败！请检查路径是否存在或当前用户是否具有权限", none },
+        { "", { none, fileSaved, selectedSaved, fileFailed, selectedFailed } },
+        { "<l><Menu><saved>S</saved></Menu></l>", { none, fileSaved, selectedSaved, fileFailed, selectedFailed } },
+        { "<l><DataWindow><saved>S</saved><nothing_selected/></DataWindow></l>",
+            { "", "S", "S", fileFailed, selectedFailed } },
+        { ReadFile(source.toStdString() + "/resources/lang_zh.xml"),
+            { none, selectedSaved, selectedSaved, selectedFailed, selectedFailed } },
     };
     for (const Case& c : cases) {
         SetUp(); // a window that has seen no language file
@@ -184,7 +188,7 @@ TEST_F(CaptureActionsTest, SaveOutcomesInOneWordingFromTheLanguageFile)
             Click(Dlg::IDC_SAVE_TO_FILE);
             Click(Dlg::IDC_SAVE_SELECTED);
         }
-        EXPECT_EQ(messages, (std::vector<std::string> { c.none, c.saved, c.saved, c.failed, c.failed })) << c.xml;
+        EXPECT_EQ(messages, c.messages) << c.xml;
     }
 }
 
