@@ -106,7 +106,7 @@ bool CTavikDlg::OnInitDialog()
     watcher_->Start();
     connection_.Listen();
     link_->RegisterDataListener(eventTarget_->Key(), [target = eventTarget_](TabletEvent event) {
-        return target->Call([&](CTavikDlg& window) { return window.HandleTabletEvent(event); });
+        return target->Call([&](CTavikDlg& window) { return window.OnTabletEvent(event); });
     });
     if (options_.cursorEmulation)
         link_->SetCursorEmulation(true);
@@ -415,7 +415,7 @@ void CTavikDlg::Shutdown()
 
 // ---- listeners ---------------------------------------------------------------
 
-int CTavikDlg::HandleTabletEvent(const TabletEvent& event)
+int CTavikDlg::OnTabletEvent(const TabletEvent& event)
 {
     if (IsClosing())
         return 0;

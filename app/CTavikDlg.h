@@ -117,7 +117,7 @@ public:
 
     // The data listener's body (dispatcher thread): routes the event into the
     // panels until the window begins to close.
-    int HandleTabletEvent(const TabletEvent& event);
+    int OnTabletEvent(const TabletEvent& event);
 
 protected:
     bool event(QEvent* e) override;

@@ -22,7 +22,7 @@ ConnectionController::~ConnectionController()
 void ConnectionController::Listen()
 {
     link_->RegisterConnectionListener(target_->Key(), [target = target_](ConnectionRecord record) {
-        return target->Call([&](ConnectionController& controller) { return controller.Apply(record); });
+        return target->Call([&](ConnectionController& controller) { return controller.OnConnectionChange(record); });
     });
 }
 
@@ -32,7 +32,7 @@ void ConnectionController::Close()
     link_->UnregisterConnectionListener(target_->Key());
 }
 
-std::int32_t ConnectionController::Apply(const ConnectionRecord& record)
+std::int32_t ConnectionController::OnConnectionChange(const ConnectionRecord& record)
 {
     if (record.change == 0) {
         session_.Stop();

@@ -48,7 +48,7 @@ public:
     void RefreshIdentity();
 
 private:
-    std::int32_t Apply(const ConnectionRecord& record);
+    std::int32_t OnConnectionChange(const ConnectionRecord& record);
 
     std::shared_ptr<TabletLink> link_;
     TabletSession& session_;
