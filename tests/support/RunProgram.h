@@ -3,6 +3,8 @@
 // standard error and exit code. Plain POSIX, so Qt and non-Qt test runners
 // alike use it. The child's standard input is /dev/null.
 
+#include "link/platform/linux/UniqueFd.h"
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -45,30 +47,7 @@ struct ProgramOptions {
 
 namespace detail {
 
-// Closes a descriptor it owns.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd)
-        : fd_(fd)
-    {
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { Reset(); }
-    int Get() const { return fd_; }
-    void Reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-inline bool OpenPipe(Fd& readEnd, Fd& writeEnd)
+inline bool OpenPipe(UniqueFd& readEnd, UniqueFd& writeEnd)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -104,8 +83,8 @@ inline ProgramRun RunProgram(const std::vector<std::string>& argv, const Program
     }
     env.push_back(nullptr);
 
-    detail::Fd input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    detail::Fd outRead, outWrite, errRead, errWrite;
+    UniqueFd input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    UniqueFd outRead, outWrite, errRead, errWrite;
     if (input.Get() < 0 || !detail::OpenPipe(outRead, outWrite)
         || (!options.mergeErrors && !detail::OpenPipe(errRead, errWrite)))
         return run;
