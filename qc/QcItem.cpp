@@ -9,6 +9,10 @@ std::string_view ItemStatusName(ItemStatus status)
         return "pass";
     case ItemStatus::Fail:
         return "fail";
+    case ItemStatus::NotReached:
+        return "not reached";
+    case ItemStatus::Incomplete:
+        return "incomplete";
     case ItemStatus::Pending:
         break;
     }
@@ -21,19 +25,31 @@ ItemStatus ItemStatusFromName(const std::string& name)
         return ItemStatus::Pass;
     if (name == "fail")
         return ItemStatus::Fail;
+    if (name == "not reached")
+        return ItemStatus::NotReached;
+    if (name == "incomplete")
+        return ItemStatus::Incomplete;
     return ItemStatus::Pending;
+}
+
+bool ItemFailed(ItemStatus status)
+{
+    return status == ItemStatus::Fail || status == ItemStatus::NotReached;
 }
 
 ItemStatus VerdictOf(const std::vector<ItemResult>& items)
 {
-    bool allPass = !items.empty();
+    bool pending = items.empty();
+    bool incomplete = false;
     for (const ItemResult& r : items) {
-        if (r.status == ItemStatus::Fail)
+        if (ItemFailed(r.status))
             return ItemStatus::Fail;
-        if (r.status != ItemStatus::Pass)
-            allPass = false;
+        pending = pending || r.status == ItemStatus::Pending;
+        incomplete = incomplete || r.status == ItemStatus::Incomplete;
     }
-    return allPass ? ItemStatus::Pass : ItemStatus::Pending;
+    if (pending)
+        return ItemStatus::Pending;
+    return incomplete ? ItemStatus::Incomplete : ItemStatus::Pass;
 }
 
 } // namespace tavik
