@@ -190,7 +190,20 @@ bool RecordStore::List(std::vector<UnitRecord>& out, int limit, std::string& err
         byUnit[i[0]].push_back(ItemResult { i[1], ItemStatusFromName(i[2]), i[3], i[4] });
     out.clear();
     for (SqlRow& u : units) {
-        UnitRecord r { u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[12], u[13], {} };
+        UnitRecord r;
+        r.uid = u[1];
+        r.serial = u[2];
+        r.vendorId = u[3];
+        r.productId = u[4];
+        r.productName = u[5];
+        r.firmware = u[6];
+        r.station = u[7];
+        r.operatorName = u[8];
+        r.profile = u[9];
+        r.startedAt = u[10];
+        r.endedAt = u[11];
+        r.verdict = u[12];
+        r.note = u[13];
         if (auto it = byUnit.find(u[0]); it != byUnit.end())
             r.items = std::move(it->second);
         out.push_back(std::move(r));
