@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <regex>
 
 namespace tavik {
 
@@ -111,10 +112,8 @@ std::vector<ItemResult> Checklist::Results() const
         PressureRelease(), ReportRate(), Gaps(), PenStates(), Drops() };
     if (finished_) {
         for (ItemResult& r : items) {
-            if (r.status == ItemStatus::Pending) {
-                r.status = ItemStatus::Fail;
-                r.measured += " (unit finished before the item was decided)";
-            }
+            if (r.status == ItemStatus::Pending)
+                r.status = ItemStatus::NotReached;
         }
     }
     return items;
@@ -123,38 +122,53 @@ std::vector<ItemResult> Checklist::Results() const
 ItemResult Checklist::Identity_() const
 {
     const UnitIdentity& want = profile_.identity;
-    const std::string expected = "vendor " + Expected(want.vendorId) + ", product " + Expected(want.productId)
-        + ", name " + (want.productName.empty() ? "any" : "\"" + want.productName + "\"") + ", firmware "
+    std::string expected = "vendor " + Expected(want.vendorId) + ", product " + Expected(want.productId) + ", name "
+        + (want.productName.empty() ? "any" : "\"" + want.productName + "\"") + ", firmware "
         + (want.firmware.empty() ? "any" : "\"" + want.firmware + "\"") + ", max pressure " + Expected(want.maxPressure)
         + ", max x " + Expected(want.maxX) + ", max y " + Expected(want.maxY);
+    if (!profile_.serialPattern.empty())
+        expected += ", serial matching " + profile_.serialPattern;
     if (!identity_)
         return Make("identity", ItemStatus::Pending, "not read yet", expected);
     const UnitIdentity& got = *identity_;
-    // A field the unit does not state (a recording carries no firmware or ranges) cannot be compared.
-    std::string unstated;
-    auto note = [&](const char* field) { unstated += unstated.empty() ? field : std::string(", ") + field; };
-    auto textOk = [&](const std::string& w, const std::string& g, const char* field) {
+    // A value the profile expects must be stated by the unit and match; "any" matches anything.
+    std::vector<std::string> wrong;
+    auto text = [&](const std::string& w, const std::string& g, const char* field) {
         if (!w.empty() && g.empty())
-            note(field);
-        return w.empty() || g.empty() || w == g;
+            wrong.push_back(std::string(field) + " not stated by the unit");
+        else if (!w.empty() && w != g)
+            wrong.push_back(std::string(field) + " differs");
     };
-    auto idOk = [&](const std::string& w, const std::string& g, const char* field) {
-        return textOk(NormalizeHexId(w), NormalizeHexId(g), field);
-    };
-    auto numOk = [&](std::int32_t w, std::int32_t g, const char* field) {
+    auto number = [&](std::int32_t w, std::int32_t g, const char* field) {
         if (w != 0 && g == 0)
-            note(field);
-        return w == 0 || g == 0 || w == g;
+            wrong.push_back(std::string(field) + " not stated by the unit");
+        else if (w != 0 && w != g)
+            wrong.push_back(std::string(field) + " differs");
     };
-    const bool checks[] = { idOk(want.vendorId, got.vendorId, "vendor"), idOk(want.productId, got.productId, "product"),
-        textOk(want.productName, got.productName, "name"), textOk(want.firmware, got.firmware, "firmware"),
-        numOk(want.maxPressure, got.maxPressure, "max pressure"), numOk(want.maxX, got.maxX, "max x"),
-        numOk(want.maxY, got.maxY, "max y") };
-    const bool ok = std::all_of(std::begin(checks), std::end(checks), [](bool b) { return b; });
+    text(NormalizeHexId(want.vendorId), NormalizeHexId(got.vendorId), "vendor");
+    text(NormalizeHexId(want.productId), NormalizeHexId(got.productId), "product");
+    text(want.productName, got.productName, "name");
+    text(want.firmware, got.firmware, "firmware");
+    number(want.maxPressure, got.maxPressure, "max pressure");
+    number(want.maxX, got.maxX, "max x");
+    number(want.maxY, got.maxY, "max y");
     std::string measured = IdentityText(got);
-    if (!unstated.empty())
-        measured += " (not stated by the unit: " + unstated + ")";
-    return Make("identity", ok ? ItemStatus::Pass : ItemStatus::Fail, measured, expected);
+    if (!serial_.empty() && !got.serial.empty() && serial_ != got.serial)
+        wrong.push_back("the unit states serial \"" + got.serial + "\", scanned \"" + serial_ + "\"");
+    const std::string& serial = serial_.empty() ? got.serial : serial_;
+    if (!profile_.serialPattern.empty()) {
+        if (serial.empty())
+            wrong.push_back("no serial scanned or stated");
+        else if (!std::regex_match(serial, std::regex(profile_.serialPattern)))
+            wrong.push_back("serial \"" + serial + "\" does not match");
+    }
+    if (!wrong.empty()) {
+        measured += " (";
+        for (std::size_t i = 0; i < wrong.size(); ++i)
+            measured += (i ? "; " : "") + wrong[i];
+        measured += ")";
+    }
+    return Make("identity", wrong.empty() ? ItemStatus::Pass : ItemStatus::Fail, measured, expected);
 }
 
 ItemResult Checklist::Keys() const
@@ -281,28 +295,37 @@ ItemResult Checklist::ReportRate() const
     return Make("report-rate", status, measured, expected);
 }
 
+TimingVerdict Checklist::Timing() const
+{
+    const QcThresholds& t = profile_.thresholds;
+    return observer_.Timing().Judge({ profile_.medianIntervalUs, t.gapFactor, t.spacingFraction });
+}
+
 ItemResult Checklist::Gaps() const
 {
-    const UnitObservations& o = Observations();
-    const QcThresholds& t = profile_.thresholds;
+    const TimingVerdict v = Timing();
     const bool own = profile_.medianIntervalUs <= 0;
-    const double median = own ? static_cast<double>(MedianOf(o.inRangeIntervals)) : profile_.medianIntervalUs;
-    const double limit = t.gapFactor * median;
-    std::int64_t longest = 0;
-    int count = 0;
-    for (std::int64_t dt : o.inRangeIntervals) {
-        longest = std::max(longest, dt);
-        if (median > 0 && dt > limit)
-            ++count;
-    }
-    const std::string expected = "no interval > " + Fixed(limit / 1000.0, 2) + " ms (" + Fixed(t.gapFactor) + " x "
-        + (own ? "the unit's" : "the profile's") + " median " + Fixed(median / 1000.0, 2) + " ms) while in range";
-    const std::string measured
-        = std::to_string(count) + " gaps, longest " + Fixed(static_cast<double>(longest) / 1000.0, 2) + " ms";
-    if (count > 0)
+    const std::string expected = "no interval > " + Fixed(v.limitUs / 1000.0, 2) + " ms without a report ("
+        + Fixed(profile_.thresholds.gapFactor) + " x " + (own ? "the unit's" : "the profile's") + " median "
+        + Fixed(v.medianUs / 1000.0, 2) + " ms) while the pen is in range";
+    std::string measured = std::to_string(v.gaps) + " gaps, longest "
+        + Fixed(static_cast<double>(v.longestGapUs) / 1000.0, 2) + " ms over " + std::to_string(v.judgedIntervals)
+        + " intervals";
+    if (v.stalls > 0)
+        measured += "; " + HostStallsText(v);
+    if (v.gaps > 0)
         return Make("gaps", ItemStatus::Fail, measured, expected);
-    const bool enough = o.inRangeIntervals.size() >= static_cast<std::size_t>(std::max(1, t.minIntervals));
+    if (v.hidden > 0)
+        return Make("gaps", ItemStatus::Incomplete,
+            measured + "; " + std::to_string(v.hidden) + " could hide a gap of the unit: retest", expected);
+    const bool enough = v.judgedIntervals >= static_cast<std::size_t>(std::max(1, profile_.thresholds.minIntervals));
     return Make("gaps", enough ? ItemStatus::Pass : ItemStatus::Pending, measured, expected);
+}
+
+std::string HostStallsText(const TimingVerdict& v)
+{
+    return "station busy: " + std::to_string(v.stalls) + (v.stalls == 1 ? " stall" : " stalls") + ", longest "
+        + Fixed(static_cast<double>(v.longestStallUs) / 1000.0, 0) + " ms";
 }
 
 ItemResult Checklist::PenStates() const

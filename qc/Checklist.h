@@ -16,10 +16,14 @@ public:
     explicit Checklist(QcProfile profile);
 
     void SetIdentity(const UnitIdentity& identity);
+    // The serial the station named the unit by (scanned or typed); empty when none was.
+    void SetSerial(const std::string& serial) { serial_ = serial; }
     void Feed(const TabletEvent& event, std::int64_t stampUs) { observer_.Feed(event, stampUs); }
+    void FeedReport(const ReportArrival& report) { observer_.FeedReport(report); }
     void SetDrops(std::uint64_t drops) { observer_.SetDrops(drops); }
-    // The unit is done: an item still pending can no longer pass and fails.
+    // The unit is done: an item still pending was not reached.
     void Finish() { finished_ = true; }
+    bool Finished() const { return finished_; }
 
     std::vector<ItemResult> Results() const;
     ItemStatus Verdict() const { return VerdictOf(Results()); }
@@ -27,6 +31,8 @@ public:
     const QcProfile& Profile() const { return profile_; }
     const std::optional<UnitIdentity>& Identity() const { return identity_; }
     const UnitObservations& Observations() const { return observer_.Observations(); }
+    TimingVerdict Timing() const;
+    const std::string& Serial() const { return serial_; }
 
     // The items in the order they are reported.
     static const std::vector<std::string>& ItemNames();
@@ -51,8 +57,12 @@ private:
 
     QcProfile profile_;
     std::optional<UnitIdentity> identity_;
+    std::string serial_;
     UnitObserver observer_;
     bool finished_ = false;
 };
+
+// "station busy: 3 stalls, longest 25 ms"
+std::string HostStallsText(const TimingVerdict& timing);
 
 } // namespace tavik

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace tavik {
@@ -42,14 +43,65 @@ bool ReadObject(const Json& root, const char* key, const Json*& out, std::string
 
 } // namespace
 
+namespace {
+
+constexpr const char* kAny = "any";
+
+Json AnyOr(const std::string& v)
+{
+    return v.empty() ? Json(kAny) : Json(v);
+}
+
+Json AnyOr(std::int32_t v)
+{
+    return v == 0 ? Json(kAny) : Json(v);
+}
+
+// An identity field must be stated: a value, or "any" for a field the profile does not judge.
+template <typename T> bool ReadStated(const Json& obj, const char* key, T& out, std::string& error)
+{
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) {
+        error = std::string("profile: \"identity.") + key + "\" is missing (write \"any\" if it does not matter)";
+        return false;
+    }
+    if (it->is_string() && it->template get<std::string>() == kAny) {
+        out = T {};
+        return true;
+    }
+    try {
+        out = it->template get<T>();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        error = std::string("profile: \"identity.") + key + "\" has the wrong type";
+        return false;
+    }
+}
+
+bool Required(const Json& root, const char* key, std::string& error)
+{
+    if (root.contains(key) && !root.at(key).is_null())
+        return true;
+    error = std::string("profile: \"") + key + "\" is missing; a profile states everything it judges";
+    return false;
+}
+
+} // namespace
+
 std::string ProfileToJson(const QcProfile& p)
 {
     const QcThresholds& t = p.thresholds;
     Json j;
     j["name"] = p.name;
-    j["identity"] = { { "vendorId", p.identity.vendorId }, { "productId", p.identity.productId },
-        { "productName", p.identity.productName }, { "firmware", p.identity.firmware }, { "maxX", p.identity.maxX },
-        { "maxY", p.identity.maxY }, { "maxPressure", p.identity.maxPressure } };
+    if (!p.learnedFromVerdict.empty())
+        j["learnedFrom"] = { { "verdict", p.learnedFromVerdict }, { "leftOut", p.leftOut } };
+    j["identity"] = { { "vendorId", AnyOr(p.identity.vendorId) }, { "productId", AnyOr(p.identity.productId) },
+        { "productName", AnyOr(p.identity.productName) }, { "firmware", AnyOr(p.identity.firmware) },
+        { "maxX", AnyOr(p.identity.maxX) }, { "maxY", AnyOr(p.identity.maxY) },
+        { "maxPressure", AnyOr(p.identity.maxPressure) } };
+    j["serialPattern"] = p.serialPattern;
+    j["maxAttempts"] = p.maxAttempts;
+    j["unitTimeLimitS"] = p.unitTimeLimitS;
     j["keys"] = p.keys;
     j["wheel"] = p.wheel;
     j["barrel"] = p.barrel;
@@ -58,7 +110,8 @@ std::string ProfileToJson(const QcProfile& p)
     j["medianIntervalUs"] = p.medianIntervalUs;
     j["seen"] = { { "maxX", p.seenMaxX }, { "maxY", p.seenMaxY }, { "maxPressure", p.seenMaxPressure } };
     j["thresholds"] = { { "cornerFraction", t.cornerFraction }, { "pressureFraction", t.pressureFraction },
-        { "rateFraction", t.rateFraction }, { "gapFactor", t.gapFactor }, { "minIntervals", t.minIntervals } };
+        { "rateFraction", t.rateFraction }, { "gapFactor", t.gapFactor }, { "spacingFraction", t.spacingFraction },
+        { "minIntervals", t.minIntervals } };
     return j.dump(2) + "\n";
 }
 
@@ -73,20 +126,31 @@ bool ProfileFromJson(const std::string& text, QcProfile& profile, std::string& e
         error = "profile: the document must be a JSON object";
         return false;
     }
+    for (const char* key : { "identity", "keys", "wheel", "barrel" }) {
+        if (!Required(root, key, error))
+            return false;
+    }
     QcProfile p;
     const Json* id = nullptr;
     const Json* th = nullptr;
     const Json* seen = nullptr;
+    const Json* learned = nullptr;
     if (!Read(root, "name", p.name, "", error) || !ReadObject(root, "identity", id, error)
-        || !Read(root, "keys", p.keys, "", error) || !Read(root, "wheel", p.wheel, "", error)
-        || !Read(root, "barrel", p.barrel, "", error) || !Read(root, "hoverRate", p.hoverRate, "", error)
-        || !Read(root, "contactRate", p.contactRate, "", error)
+        || !Read(root, "serialPattern", p.serialPattern, "", error)
+        || !Read(root, "maxAttempts", p.maxAttempts, "", error)
+        || !Read(root, "unitTimeLimitS", p.unitTimeLimitS, "", error) || !Read(root, "keys", p.keys, "", error)
+        || !Read(root, "wheel", p.wheel, "", error) || !Read(root, "barrel", p.barrel, "", error)
+        || !Read(root, "hoverRate", p.hoverRate, "", error) || !Read(root, "contactRate", p.contactRate, "", error)
         || !Read(root, "medianIntervalUs", p.medianIntervalUs, "", error) || !ReadObject(root, "thresholds", th, error)
-        || !ReadObject(root, "seen", seen, error))
+        || !ReadObject(root, "seen", seen, error) || !ReadObject(root, "learnedFrom", learned, error))
         return false;
     if (seen
         && (!Read(*seen, "maxX", p.seenMaxX, "seen.", error) || !Read(*seen, "maxY", p.seenMaxY, "seen.", error)
             || !Read(*seen, "maxPressure", p.seenMaxPressure, "seen.", error)))
+        return false;
+    if (learned
+        && (!Read(*learned, "verdict", p.learnedFromVerdict, "learnedFrom.", error)
+            || !Read(*learned, "leftOut", p.leftOut, "learnedFrom.", error)))
         return false;
     for (int k : p.keys) {
         if (k < 1 || k > 32) {
@@ -100,28 +164,38 @@ bool ProfileFromJson(const std::string& text, QcProfile& profile, std::string& e
             return false;
         }
     }
-    if (id) {
-        UnitIdentity& u = p.identity;
-        if (!Read(*id, "vendorId", u.vendorId, "identity.", error)
-            || !Read(*id, "productId", u.productId, "identity.", error)
-            || !Read(*id, "productName", u.productName, "identity.", error)
-            || !Read(*id, "firmware", u.firmware, "identity.", error) || !Read(*id, "maxX", u.maxX, "identity.", error)
-            || !Read(*id, "maxY", u.maxY, "identity.", error)
-            || !Read(*id, "maxPressure", u.maxPressure, "identity.", error))
-            return false;
-        u.vendorId = NormalizeHexId(u.vendorId);
-        u.productId = NormalizeHexId(u.productId);
+    if (p.maxAttempts < 0 || p.unitTimeLimitS <= 0) {
+        error = "profile: \"maxAttempts\" must be 0 or more and \"unitTimeLimitS\" more than 0";
+        return false;
     }
+    if (!p.serialPattern.empty()) {
+        try {
+            std::regex check(p.serialPattern);
+        } catch (const std::regex_error&) {
+            error = "profile: \"serialPattern\" is not a valid regular expression";
+            return false;
+        }
+    }
+    UnitIdentity& u = p.identity;
+    if (!ReadStated(*id, "vendorId", u.vendorId, error) || !ReadStated(*id, "productId", u.productId, error)
+        || !ReadStated(*id, "productName", u.productName, error) || !ReadStated(*id, "firmware", u.firmware, error)
+        || !ReadStated(*id, "maxX", u.maxX, error) || !ReadStated(*id, "maxY", u.maxY, error)
+        || !ReadStated(*id, "maxPressure", u.maxPressure, error))
+        return false;
+    u.vendorId = NormalizeHexId(u.vendorId);
+    u.productId = NormalizeHexId(u.productId);
     if (th) {
         QcThresholds& t = p.thresholds;
         if (!Read(*th, "cornerFraction", t.cornerFraction, "thresholds.", error)
             || !Read(*th, "pressureFraction", t.pressureFraction, "thresholds.", error)
             || !Read(*th, "rateFraction", t.rateFraction, "thresholds.", error)
             || !Read(*th, "gapFactor", t.gapFactor, "thresholds.", error)
+            || !Read(*th, "spacingFraction", t.spacingFraction, "thresholds.", error)
             || !Read(*th, "minIntervals", t.minIntervals, "thresholds.", error))
             return false;
         if (t.cornerFraction <= 0 || t.cornerFraction >= 0.5 || t.pressureFraction <= 0 || t.pressureFraction > 1
-            || t.rateFraction <= 0 || t.gapFactor <= 1 || t.minIntervals < 1) {
+            || t.rateFraction <= 0 || t.gapFactor <= 1 || t.spacingFraction <= 0 || t.spacingFraction > 1
+            || t.minIntervals < 1) {
             error = "profile: a threshold is out of range";
             return false;
         }

@@ -38,8 +38,29 @@ QcProfile ProfileLearner::Learn(const std::string& name) const
     }
     p.hoverRate = Rate(o.hoverIntervals);
     p.contactRate = Rate(o.contactIntervals);
-    p.medianIntervalUs = static_cast<double>(MedianOf(o.inRangeIntervals));
+    p.medianIntervalUs = static_cast<double>(MedianOf(observer_.Timing().OnTimeIntervals()));
     return p;
+}
+
+std::vector<std::string> ProfileLearner::Problems() const
+{
+    const UnitObservations& o = observer_.Observations();
+    std::vector<std::string> problems;
+    if (o.strokes == 0)
+        problems.push_back("no finished stroke");
+    if (o.illegalTransitions > 0)
+        problems.push_back(
+            std::to_string(o.illegalTransitions) + " illegal pen-state transitions; first: " + o.firstIllegal);
+    if (o.pressureWhileUp > 0)
+        problems.push_back(std::to_string(o.pressureWhileUp) + " reports with pressure while the tip was up");
+    const TimingVerdict timing = observer_.Timing().Judge(TimingLimits {});
+    if (timing.gaps > 0)
+        problems.push_back(std::to_string(timing.gaps) + " gaps in the reports");
+    if (timing.hidden > 0)
+        problems.push_back(std::to_string(timing.hidden) + " host stalls could hide a gap");
+    if (o.drops > 0)
+        problems.push_back(std::to_string(o.drops) + " events dropped");
+    return problems;
 }
 
 } // namespace tavik

@@ -118,6 +118,8 @@ bool ReadRecordedUnit(std::istream& in, RecordedUnit& unit, std::string& error)
         // Emptied after every report, so the queue never fills and drops nothing.
         for (TabletEvent e = queue.Pop(); e.kind != 0; e = queue.Pop())
             out.events.emplace_back(e, report.timeUs);
+        // A recording's stamps are what the recorder read; it marks no report late.
+        out.arrivals.push_back(ReportArrival { report.timeUs, false, decoder.PenInRange() });
     }
     if (out.reports == 0) {
         error = "the recording holds no reports of the tablet";

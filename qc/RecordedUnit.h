@@ -2,6 +2,7 @@
 // A unit as a recording shows it: its identity and its decoded events with their times,
 // read from the tablet's vendor interface in a Linux HID recording.
 
+#include "link/core/ReportArrival.h"
 #include "link/core/TabletEvent.h"
 #include "qc/UnitIdentity.h"
 
@@ -19,6 +20,7 @@ struct RecordedUnit {
     // Tavik recording carries as comments, the name from "N:" when those are absent.
     UnitIdentity identity;
     std::vector<std::pair<TabletEvent, std::int64_t>> events; // µs since the first report
+    std::vector<ReportArrival> arrivals; // every report of the tablet, whatever it held
     std::optional<std::int64_t> recordedAtUs; // wall clock of the recording's start, when stated
     std::int64_t durationUs = 0; // time of the last report
     std::uint64_t reports = 0;

@@ -119,8 +119,6 @@ void UnitObserver::FeedPen(const TabletEvent& event, std::int64_t stampUs)
 
     if (lastPen_) {
         const std::int64_t dt = stampUs - lastPenStampUs_;
-        if (prev != Leave)
-            obs_.inRangeIntervals.push_back(dt);
         if (prev == Hover && state == Hover)
             obs_.hoverIntervals.push_back(dt);
         else if (InContact(prev) && InContact(state))

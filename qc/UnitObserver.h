@@ -2,6 +2,7 @@
 // Collects, event by event, everything the checklist and the profile learner judge a unit by.
 
 #include "link/core/TabletEvent.h"
+#include "qc/ReportTiming.h"
 
 #include <array>
 #include <cstdint>
@@ -28,7 +29,6 @@ struct UnitObservations {
     std::string firstIllegal;
     std::vector<std::int64_t> hoverIntervals; // µs between consecutive hover reports
     std::vector<std::int64_t> contactIntervals; // µs between consecutive contact reports
-    std::vector<std::int64_t> inRangeIntervals; // µs after every pen report but a leave
     std::uint64_t drops = 0;
     std::uint64_t events = 0;
     std::optional<std::int64_t> firstStampUs;
@@ -38,6 +38,9 @@ struct UnitObservations {
 class UnitObserver {
 public:
     void Feed(const TabletEvent& event, std::int64_t stampUs);
+    // Every report the unit sent, whatever it held: what its timing is judged by.
+    void FeedReport(const ReportArrival& report) { timing_.Feed(report); }
+    const ReportTiming& Timing() const { return timing_; }
     void SetDrops(std::uint64_t drops) { obs_.drops = drops; }
     // The corner boxes span fraction of each axis at each end; 0 ranges record none.
     void SetCornerBoxes(std::int32_t maxX, std::int32_t maxY, double fraction);
@@ -48,6 +51,7 @@ private:
     void FeedKey(const TabletEvent& event);
 
     UnitObservations obs_;
+    ReportTiming timing_;
     std::uint32_t keysHeld_ = 0;
     std::int32_t cornerMaxX_ = 0;
     std::int32_t cornerMaxY_ = 0;

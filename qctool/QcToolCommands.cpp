@@ -1,20 +1,23 @@
 #include "qctool/QcToolCommands.h"
 
-#include "qc/Checklist.h"
 #include "qc/ProfileFile.h"
-#include "qc/ProfileLearner.h"
+#include "qc/ProfileHash.h"
 #include "qc/QcJson.h"
 #include "qc/RecordKeeper.h"
 #include "qc/RecordSummary.h"
 #include "qc/RecordedUnit.h"
 #include "qc/SqlConnection.h"
+#include "qc/UnitRun.h"
 #include "qctool/QcToolOptions.h"
 
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <regex>
 
 namespace tavik {
 
@@ -41,86 +44,125 @@ std::string RecordsUrlOf(const QcToolOptions& o)
     return o.recordsUrl.empty() ? DefaultRecordsUrl() : o.recordsUrl;
 }
 
-int Learn(const QcToolOptions& o, std::ostream& out, std::ostream& err)
+std::int64_t FirstStamp(const RecordedUnit& unit)
 {
-    RecordedUnit unit;
+    if (!unit.arrivals.empty())
+        return unit.arrivals.front().stampUs;
+    return unit.events.empty() ? 0 : unit.events.front().second;
+}
+
+// Plays a recording into a unit as a station would: everything up to the profile's time
+// limit, then the ending due at that point (or Finished: the recording ended).
+UnitEnding Play(const RecordedUnit& unit, UnitRun& run, double limitS)
+{
+    const std::int64_t start = FirstStamp(unit);
+    const std::int64_t end = limitS > 0 ? start + static_cast<std::int64_t>(limitS * 1e6) : INT64_MAX;
+    run.SetIdentity(unit.identity);
+    for (const ReportArrival& a : unit.arrivals) {
+        if (a.stampUs <= end)
+            run.FeedReport(a);
+    }
+    for (const auto& [event, stamp] : unit.events) {
+        if (stamp <= end)
+            run.Feed(event, stamp);
+    }
+    const std::int64_t last = std::max(unit.durationUs, start);
+    if (const auto due = run.DueEnding(std::min(last, end)))
+        return *due;
+    return UnitEnding::Finished;
+}
+
+bool LoadInputs(const QcToolOptions& o, std::optional<QcProfile>& profile, RecordedUnit& unit, std::ostream& err)
+{
     std::string error;
+    if (!o.profile.empty()) {
+        QcProfile p;
+        if (!LoadProfile(o.profile, p, error)) {
+            err << "tavik-qc: " << error << "\n";
+            return false;
+        }
+        if (p.name.empty())
+            p.name = std::filesystem::path(o.profile).stem().string();
+        profile = std::move(p);
+    }
     if (!LoadRecordedUnit(o.recording, unit, error)) {
         err << "tavik-qc: " << error << "\n";
-        return kQcBadInput;
+        return false;
     }
-    ProfileLearner learner;
-    learner.SetIdentity(unit.identity);
-    for (const auto& [event, stamp] : unit.events)
-        learner.Feed(event, stamp);
+    return true;
+}
+
+int Learn(const QcToolOptions& o, std::ostream& out, std::ostream& err)
+{
+    std::optional<QcProfile> profile;
+    RecordedUnit unit;
+    if (!LoadInputs(o, profile, unit, err))
+        return kQcBadInput;
+    UnitRun run(profile, profile ? ProfileHash(*profile) : std::string(), IsoTimeNowUtc(), FirstStamp(unit));
+    const UnitEnding ending = Play(unit, run, profile ? profile->unitTimeLimitS : 0);
+    if (profile)
+        run.Close(ending, {});
+    const std::vector<std::string> problems = run.LearnProblems();
+    if (!problems.empty()) {
+        err << "tavik-qc: " << (o.force ? "learning anyway from" : "not learning from") << " a unit that "
+            << (profile ? "did not pass " + profile->name : std::string("is not a golden unit")) << ":\n";
+        for (const std::string& p : problems)
+            err << "  " << p << "\n";
+        if (!o.force) {
+            err << "tavik-qc: learn from a unit that passes, or give --force (the profile then says what was left "
+                   "out)\n";
+            return kQcFail;
+        }
+    }
     std::string name = o.name;
     if (name.empty())
         name = unit.identity.productName;
     if (name.empty())
         name = std::filesystem::path(o.recording).stem().string();
-    out << ProfileToJson(learner.Learn(name));
+    out << ProfileToJson(run.Learn(name));
     return kQcPass;
-}
-
-UnitRecord MakeRecord(const QcToolOptions& o, const QcProfile& profile, const RecordedUnit& unit,
-    const std::vector<ItemResult>& items, ItemStatus verdict)
-{
-    UnitRecord r;
-    r.uid = NewRecordUid();
-    const UnitIdentity& id = unit.identity;
-    r.serial = id.serial;
-    r.vendorId = id.vendorId;
-    r.productId = id.productId;
-    r.productName = id.productName;
-    r.firmware = id.firmware;
-    r.station = o.station.empty() ? HostName() : o.station;
-    r.operatorName = o.operatorName;
-    r.profile = profile.name.empty() ? std::filesystem::path(o.profile).stem().string() : profile.name;
-    // The unit was tested when it was recorded; without that stated, when it is checked.
-    const std::int64_t start = unit.recordedAtUs ? *unit.recordedAtUs : NowUnixMicros() - unit.durationUs;
-    r.startedAt = IsoTimeUtc(start);
-    r.endedAt = IsoTimeUtc(start + unit.durationUs);
-    r.verdict = std::string(ItemStatusName(verdict));
-    r.items = items;
-    return r;
 }
 
 int Check(const QcToolOptions& o, std::ostream& out, std::ostream& err)
 {
-    QcProfile profile;
-    std::string error;
-    if (!LoadProfile(o.profile, profile, error)) {
-        err << "tavik-qc: " << error << "\n";
-        return kQcBadInput;
-    }
+    std::optional<QcProfile> loaded;
     RecordedUnit unit;
-    if (!LoadRecordedUnit(o.recording, unit, error)) {
-        err << "tavik-qc: " << error << "\n";
+    if (!LoadInputs(o, loaded, unit, err))
+        return kQcBadInput;
+    const QcProfile& profile = *loaded;
+    if (!profile.serialPattern.empty() && !o.serial.empty()
+        && !std::regex_match(o.serial, std::regex(profile.serialPattern))) {
+        err << "tavik-qc: serial '" << o.serial << "' does not match the profile's pattern " << profile.serialPattern
+            << "\n";
         return kQcBadInput;
     }
-    Checklist checklist(profile);
-    checklist.SetIdentity(unit.identity);
-    for (const auto& [event, stamp] : unit.events)
-        checklist.Feed(event, stamp);
-    checklist.Finish();
-    const std::vector<ItemResult> items = checklist.Results();
-    const ItemStatus verdict = VerdictOf(items);
-    const UnitRecord record = MakeRecord(o, profile, unit, items, verdict);
-
     const std::string url = RecordsUrlOf(o);
     RecordKeeper keeper(url, DefaultPendingPath(url));
+
+    UnitRun run(loaded, ProfileHash(profile), IsoTimeNowUtc(), FirstStamp(unit));
+    run.SetSerial(o.serial);
+    const UnitEnding ending = Play(unit, run, profile.unitTimeLimitS);
+    const StationFields fields { o.station.empty() ? HostName() : o.station, o.operatorName };
+    UnitRecord record = *run.Close(ending, fields);
+    // The unit was tested when it was recorded; without that stated, when it is checked.
+    const std::int64_t start = unit.recordedAtUs ? *unit.recordedAtUs : NowUnixMicros() - unit.durationUs;
+    record.startedAt = IsoTimeUtc(start);
+    record.endedAt = IsoTimeUtc(start + unit.durationUs);
+    const std::vector<ItemResult>& items = record.items;
+
     const SaveOutcome saved = keeper.Save(record);
 
     Json j;
     j["verdict"] = record.verdict;
     Json failed = Json::array();
     for (const ItemResult& i : items) {
-        if (i.status == ItemStatus::Fail)
+        if (ItemFailed(i.status))
             failed.push_back(i.item);
     }
     j["failed"] = failed;
     j["items"] = ItemResultsToJson(items);
     j["serial"] = record.serial;
+    j["stated_serial"] = record.statedSerial;
     j["vendor_id"] = record.vendorId;
     j["product_id"] = record.productId;
     j["product_name"] = record.productName;
@@ -128,9 +170,12 @@ int Check(const QcToolOptions& o, std::ostream& out, std::ostream& err)
     j["station"] = record.station;
     j["operator"] = record.operatorName;
     j["profile"] = record.profile;
+    j["profile_hash"] = record.profileHash;
     j["recording"] = o.recording;
     j["started_at"] = record.startedAt;
     j["ended_at"] = record.endedAt;
+    j["host_stalls"] = record.hostStalls;
+    j["longest_stall_ms"] = static_cast<double>(record.longestStallUs) / 1000.0;
     j["uid"] = record.uid;
     j["records"] = RedactUrl(url);
     j["saved"] = saved.saved;
@@ -144,7 +189,9 @@ int Check(const QcToolOptions& o, std::ostream& out, std::ostream& err)
         if (!saved.kept)
             return kQcRecordsUnavailable;
     }
-    return verdict == ItemStatus::Pass ? kQcPass : kQcFail;
+    if (record.verdict == "pass")
+        return kQcPass;
+    return record.verdict == "incomplete" ? kQcIncomplete : kQcFail;
 }
 
 std::string Percent(double fraction)

@@ -12,6 +12,7 @@ constexpr int kQcPass = 0;
 constexpr int kQcFail = 1;
 constexpr int kQcBadInput = 2;
 constexpr int kQcRecordsUnavailable = 3;
+constexpr int kQcIncomplete = 4; // the station could not see the whole unit: retest it
 
 // args without the program name.
 int RunQcTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -16,7 +16,8 @@ const std::map<std::string, ValueOption>& ValueOptions()
 {
     static const std::map<std::string, ValueOption> options = {
         { "--name", { &QcToolOptions::name, { QcCommand::Learn } } },
-        { "--profile", { &QcToolOptions::profile, { QcCommand::Check } } },
+        { "--profile", { &QcToolOptions::profile, { QcCommand::Check, QcCommand::Learn } } },
+        { "--serial", { &QcToolOptions::serial, { QcCommand::Check } } },
         { "--station", { &QcToolOptions::station, { QcCommand::Check } } },
         { "--operator", { &QcToolOptions::operatorName, { QcCommand::Check } } },
         { "--records", { &QcToolOptions::recordsUrl, { QcCommand::Check, QcCommand::Records } } },
@@ -77,6 +78,10 @@ bool ParseQcToolOptions(const std::vector<std::string>& args, QcToolOptions& opt
             o.csv = true;
             continue;
         }
+        if (a == "--force" && o.command == QcCommand::Learn) {
+            o.force = true;
+            continue;
+        }
         if (const auto it = ValueOptions().find(a); it != ValueOptions().end()) {
             const auto& allowed = it->second.commands;
             if (std::find(allowed.begin(), allowed.end(), o.command) == allowed.end()) {
@@ -117,9 +122,10 @@ bool ParseQcToolOptions(const std::vector<std::string>& args, QcToolOptions& opt
 
 const char* QcToolHelp()
 {
-    return R"(Usage: tavik-qc learn RECORDING [--name NAME] > PROFILE
-       tavik-qc check --profile PROFILE RECORDING [--station NAME]
-                [--operator NAME] [--records URL]
+    return R"(Usage: tavik-qc learn RECORDING [--name NAME] [--profile PROFILE] [--force]
+                > PROFILE
+       tavik-qc check --profile PROFILE RECORDING [--serial SERIAL]
+                [--station NAME] [--operator NAME] [--records URL]
        tavik-qc records [--records URL] [--csv]
        tavik-qc --help | --version
 Judges tablet units by a checklist, from recordings in the Linux HID recording
@@ -130,6 +136,10 @@ Commands:
   learn     print a profile (JSON) learned from a known-good unit's recording:
             its identity, the express keys, wheel and barrel buttons it showed,
             its ranges and report rates. Edit it to loosen or tighten a check.
+            A unit that does not pass PROFILE (when given), or shows a fault
+            of its own (no stroke, illegal pen states, gaps, drops), is not
+            learned from unless --force is given; the profile then lists
+            what was left out under "learnedFrom".
   check     run the checklist over a unit's recording, print one JSON object
             (verdict, failed items, every item with what was measured and what
             was expected, the unit's serial and ids) and store the record
@@ -138,7 +148,14 @@ Commands:
 
 Options:
   --name NAME       the learned profile's name (default: the product name)
-  --profile FILE    the profile to check the unit against
+  --profile FILE    the profile to check the unit against. A profile states
+                    everything it judges: its identity (each field a value
+                    or "any"), keys, wheel and barrel; one that does not is
+                    refused
+  --serial SERIAL   check: the serial the unit was scanned as; it is what the
+                    unit is recorded and retested under, and when the unit
+                    states a serial of its own the two must agree
+  --force           learn: learn from a unit that did not pass
   --station NAME    the station the unit was tested on (default: the host name)
   --operator NAME   who tested the unit
   --records URL     where records are kept: postgresql://[user@]host/db (or
@@ -156,9 +173,11 @@ local queue in the data directory and written first the next time the
 database answers; check then says "saved":false and why.
 
 Exit status: 0 the unit passed (check) or the command succeeded; 1 the unit
-failed; 2 a wrong option, or a recording or profile that cannot be read;
-3 the records cannot be read (records), or a record could neither be saved nor
-kept locally (check).
+failed (check), or learn refused a unit that did not pass; 2 a wrong option,
+or a recording or profile that cannot be read; 3 the records cannot be read
+(records), or a record could neither be saved nor kept locally (check);
+4 the unit is incomplete (check): the station could not see all it did, so
+test it again.
 
 See tavik-qc(1).
 )";

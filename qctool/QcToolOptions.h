@@ -14,7 +14,9 @@ struct QcToolOptions {
     QcCommand command = QcCommand::None;
     std::string recording; // learn, check
     std::string name; // learn: the profile's name
-    std::string profile; // check
+    std::string profile; // check; learn: the profile the unit must pass first
+    std::string serial; // check: the serial scanned or typed for the unit
+    bool force = false; // learn: from a unit that did not pass
     std::string station; // check; empty: this host's name
     std::string operatorName; // check
     std::string recordsUrl; // check, records; empty: the SQLite file in the data directory

@@ -1,14 +1,18 @@
 #include "qcui/QcPanel.h"
 
+#include "link/core/StampedEvent.h"
 #include "qc/ProfileFile.h"
+#include "qc/ProfileHash.h"
 #include "qc/SqlConnection.h"
 #include "ui/ThreadHandOff.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 
 namespace tavik {
 
@@ -44,7 +49,10 @@ QColor StatusColour(ItemStatus status)
     case ItemStatus::Pass:
         return QColor(0xc8, 0xe6, 0xc9);
     case ItemStatus::Fail:
+    case ItemStatus::NotReached:
         return QColor(0xff, 0xcd, 0xd2);
+    case ItemStatus::Incomplete:
+        return QColor(0xff, 0xe0, 0xb2);
     case ItemStatus::Pending:
         break;
     }
@@ -56,14 +64,38 @@ QString Percent(int part, int whole)
     return whole > 0 ? QString::number(100.0 * part / whole, 'f', 1) + QStringLiteral(" %") : QStringLiteral("-");
 }
 
-QString FailedItems(const std::vector<ItemResult>& items)
+// Every failed item by name, large; what was measured, smaller beneath.
+std::pair<QString, QString> FailureText(const std::vector<ItemResult>& items)
 {
-    QStringList failed;
+    QStringList names;
+    QStringList details;
     for (const ItemResult& i : items) {
-        if (i.status == ItemStatus::Fail)
-            failed << Q(i.item);
+        if (!ItemFailed(i.status) && i.status != ItemStatus::Incomplete)
+            continue;
+        const QString name = i.status == ItemStatus::Fail
+            ? Q(i.item)
+            : QStringLiteral("%1 (%2)").arg(Q(i.item), Q(std::string(ItemStatusName(i.status))));
+        names << name;
+        details << QStringLiteral("%1: %2").arg(Q(i.item), Q(i.measured));
     }
-    return failed.join(QStringLiteral(", "));
+    return { names.join(QStringLiteral("  ·  ")), details.join(QLatin1Char('\n')) };
+}
+
+void Bell(bool pass)
+{
+    // Distinct by rhythm: one ring for a pass, three for a fail.
+    QApplication::beep();
+    if (!pass) {
+        QTimer::singleShot(250, [] { QApplication::beep(); });
+        QTimer::singleShot(500, [] { QApplication::beep(); });
+    }
+}
+
+QFont Sized(QFont font, int points, bool bold = true)
+{
+    font.setPointSize(points);
+    font.setBold(bold);
+    return font;
 }
 
 } // namespace
@@ -71,35 +103,47 @@ QString FailedItems(const std::vector<ItemResult>& items)
 QcPanel::QcPanel(Options options, QWidget* parent)
     : QDialog(parent)
     , options_(std::move(options))
+    , station_(options_.station)
 {
     setWindowTitle(QStringLiteral("QC station"));
     if (!options_.dialogs)
         options_.dialogs = std::make_shared<QtQcPanelDialogs>();
-    const QcStationOptions& station = options_.station;
-    recordsUrl_ = station.recordsUrl.isEmpty() ? Q(DefaultRecordsUrl()) : station.recordsUrl;
+    if (!options_.sound)
+        options_.sound = Bell;
+    if (station_.station.isEmpty())
+        station_.station = QSysInfo::machineHostName();
+    recordsUrl_ = station_.recordsUrl.isEmpty() ? Q(DefaultRecordsUrl()) : station_.recordsUrl;
 
     auto* layout = new QVBoxLayout(this);
     banner_ = new QLabel(this);
     banner_->setObjectName(QStringLiteral("verdict"));
     banner_->setAlignment(Qt::AlignCenter);
-    banner_->setMinimumHeight(110);
-    QFont big = banner_->font();
-    big.setPointSize(44);
-    big.setBold(true);
-    banner_->setFont(big);
+    banner_->setMinimumHeight(130);
+    banner_->setFont(Sized(banner_->font(), 56));
     layout->addWidget(banner_);
 
+    // The failed items, readable from two metres; what was measured beneath.
     reason_ = new QLabel(this);
     reason_->setObjectName(QStringLiteral("reason"));
     reason_->setAlignment(Qt::AlignCenter);
     reason_->setWordWrap(true);
-    QFont strong = reason_->font();
-    strong.setPointSize(strong.pointSize() + 3);
-    strong.setBold(true);
-    reason_->setFont(strong);
+    reason_->setFont(Sized(reason_->font(), 28));
     layout->addWidget(reason_);
+    details_ = new QLabel(this);
+    details_->setObjectName(QStringLiteral("details"));
+    details_->setAlignment(Qt::AlignCenter);
+    details_->setWordWrap(true);
+    details_->setFont(Sized(details_->font(), details_->font().pointSize() + 3, false));
+    layout->addWidget(details_);
 
     auto* form = new QFormLayout;
+    const QFont strong = Sized(font(), font().pointSize() + 4);
+    serialEdit_ = new QLineEdit(this);
+    serialEdit_->setObjectName(QStringLiteral("serialInput"));
+    serialEdit_->setFont(strong);
+    serialEdit_->setPlaceholderText(QStringLiteral("Scan or type the unit's serial, then Enter"));
+    connect(serialEdit_, &QLineEdit::returnPressed, this, [this] { SubmitSerial(serialEdit_->text()); });
+    form->addRow(QStringLiteral("Scan serial:"), serialEdit_);
     serial_ = new QLabel(this);
     serial_->setObjectName(QStringLiteral("serial"));
     serial_->setFont(strong);
@@ -110,17 +154,18 @@ QcPanel::QcPanel(Options options, QWidget* parent)
     form->addRow(QStringLiteral("Unit:"), unit_);
     profileLabel_ = new QLabel(this);
     profileLabel_->setObjectName(QStringLiteral("profile"));
+    profileLabel_->setWordWrap(true);
     form->addRow(QStringLiteral("Profile:"), profileLabel_);
-    stationEdit_ = new QLineEdit(station.station.isEmpty() ? QSysInfo::machineHostName() : station.station, this);
-    stationEdit_->setObjectName(QStringLiteral("station"));
-    form->addRow(QStringLiteral("Station:"), stationEdit_);
-    operatorEdit_ = new QLineEdit(station.operatorName, this);
-    operatorEdit_->setObjectName(QStringLiteral("operator"));
-    form->addRow(QStringLiteral("Operator:"), operatorEdit_);
+    stationLabel_ = new QLabel(this);
+    stationLabel_->setObjectName(QStringLiteral("station"));
+    form->addRow(QStringLiteral("Station:"), stationLabel_);
     records_ = new QLabel(Q(RedactUrl(recordsUrl_.toStdString())), this);
     records_->setObjectName(QStringLiteral("records"));
     records_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(QStringLiteral("Records:"), records_);
+    readerLabel_ = new QLabel(this);
+    readerLabel_->setObjectName(QStringLiteral("reader"));
+    form->addRow(QStringLiteral("Reader:"), readerLabel_);
     layout->addLayout(form);
 
     items_ = new QTableWidget(0, 4, this);
@@ -128,10 +173,10 @@ QcPanel::QcPanel(Options options, QWidget* parent)
     items_->setHorizontalHeaderLabels(
         { QStringLiteral("Item"), QStringLiteral("Result"), QStringLiteral("Measured"), QStringLiteral("Expected") });
     items_->verticalHeader()->hide();
-    // Every item in view at once, without scrolling.
     items_->verticalHeader()->setDefaultSectionSize(items_->fontMetrics().height() + 8);
     items_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     items_->setSelectionMode(QAbstractItemView::NoSelection);
+    items_->setFocusPolicy(Qt::NoFocus);
     items_->setWordWrap(false);
     items_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     items_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -154,23 +199,29 @@ QcPanel::QcPanel(Options options, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     finishButton_ = new QPushButton(QStringLiteral("Finish unit"), this);
     finishButton_->setObjectName(QStringLiteral("finishUnit"));
-    finishButton_->setToolTip(QStringLiteral("End this unit's test now: items still pending fail"));
+    finishButton_->setToolTip(QStringLiteral("End this unit's test now: items still open are not reached"));
     failButton_ = new QPushButton(QStringLiteral("Fail unit…"), this);
     failButton_->setObjectName(QStringLiteral("failUnit"));
     learnButton_ = new QPushButton(QStringLiteral("Learn profile from this unit…"), this);
     learnButton_->setObjectName(QStringLiteral("learnProfile"));
-    auto* openButton = new QPushButton(QStringLiteral("Open profile…"), this);
-    openButton->setObjectName(QStringLiteral("openProfile"));
-    for (QPushButton* b : { finishButton_, failButton_, learnButton_, openButton }) {
+    settingsButton_ = new QPushButton(QStringLiteral("Station settings…"), this);
+    settingsButton_->setObjectName(QStringLiteral("stationSettings"));
+    fullScreenButton_ = new QPushButton(QStringLiteral("Full screen (F11)"), this);
+    fullScreenButton_->setObjectName(QStringLiteral("fullScreen"));
+    fullScreenButton_->setCheckable(true);
+    // Buttons never take the keyboard: whatever a scanner types lands in the serial field.
+    for (QPushButton* b : { finishButton_, failButton_, learnButton_, settingsButton_, fullScreenButton_ }) {
         b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
     connect(finishButton_, &QPushButton::clicked, this, &QcPanel::FinishUnit);
     connect(failButton_, &QPushButton::clicked, this, &QcPanel::FailUnit);
     connect(learnButton_, &QPushButton::clicked, this, &QcPanel::LearnProfile);
-    connect(openButton, &QPushButton::clicked, this, &QcPanel::OpenProfile);
-    resize(820, 640);
+    connect(settingsButton_, &QPushButton::clicked, this, &QcPanel::EditStationSettings);
+    connect(fullScreenButton_, &QPushButton::toggled, this, &QcPanel::SetFullScreen);
+    resize(900, 760);
 
     const std::string url = recordsUrl_.toStdString();
     writer_ = std::make_unique<RecordWriter>(
@@ -178,15 +229,16 @@ QcPanel::QcPanel(Options options, QWidget* parent)
             PostCall(this, [this, outcome] { OnSaved(outcome); });
         });
 
-    if (!station.profilePath.isEmpty()) {
+    if (!station_.profilePath.isEmpty()) {
         QString error;
-        if (!OpenProfileFile(station.profilePath, error))
+        if (!OpenProfileFile(station_.profilePath, error))
             ShowMessage(error, true);
     }
 
     std::shared_ptr<QcUnitFeed> feed = options_.feed;
     feed->SetEnabled(true);
     observerToken_ = options_.link->StampedObservers().Add([feed](const StampedEvent& e) { feed->Event(e); });
+    reportToken_ = options_.link->ReportObservers().Add([feed](const ReportArrival& r) { feed->Report(r); });
     // A tablet already open is the first unit.
     if (options_.link->IsTabletOpen()) {
         feed->Plugged();
@@ -199,14 +251,20 @@ QcPanel::QcPanel(Options options, QWidget* parent)
     Drain();
     ShowUnit();
     ShowSession();
+    if (station_.fullScreen)
+        fullScreenButton_->setChecked(true);
+    KeepSerialFocus();
 }
 
 QcPanel::~QcPanel()
 {
+    options_.link->ReportObservers().Remove(reportToken_);
     options_.link->StampedObservers().Remove(observerToken_);
     options_.feed->SetEnabled(false);
-    if (run_ && run_->Judged() && !run_->Closed() && (run_->HasEvents() || run_->HasIdentity()))
-        writer_->Submit(run_->Close(UnitEnding::Unplugged, Fields(), "incomplete: the station closed first"));
+    if (Testing() && (run_->HasEvents() || run_->HasIdentity())) {
+        if (auto record = run_->Close(UnitEnding::Unplugged, Fields(), "incomplete: the station closed first"))
+            writer_->Submit(*record);
+    }
     writer_.reset();
 }
 
@@ -220,12 +278,16 @@ bool QcPanel::OpenProfileFile(const QString& path, QString& error)
     }
     if (profile.name.empty())
         profile.name = QFileInfo(path).completeBaseName().toStdString();
+    profileHash_ = ProfileHash(profile);
     profile_ = std::move(profile);
     profilePath_ = path;
+    station_.profilePath = path;
     // A unit nothing judged yet starts over under the profile.
-    if (run_ && !run_->Judged() && !run_->Closed()) {
+    if (run_ && !run_->Judged() && !run_->Closed() && plugged_) {
         const std::optional<UnitIdentity> identity = run_->Identity();
+        const std::string serial = run_->ScannedSerial();
         StartUnit();
+        run_->SetSerial(serial);
         if (identity)
             run_->SetIdentity(*identity);
     }
@@ -235,12 +297,23 @@ bool QcPanel::OpenProfileFile(const QString& path, QString& error)
 
 StationFields QcPanel::Fields() const
 {
-    return { stationEdit_->text().trimmed().toStdString(), operatorEdit_->text().trimmed().toStdString() };
+    return { station_.station.trimmed().toStdString(), station_.operatorName.trimmed().toStdString() };
+}
+
+bool QcPanel::Testing() const
+{
+    return run_ && plugged_ && run_->Judged() && !run_->Closed();
 }
 
 void QcPanel::StartUnit()
 {
-    run_ = std::make_unique<QcUnitRun>(profile_, IsoTimeNowUtc());
+    run_ = std::make_unique<UnitRun>(profile_, profileHash_, IsoTimeNowUtc(), SteadyMicros());
+    ++unitNumber_;
+    plugged_ = true;
+    if (!nextSerial_.isEmpty()) {
+        run_->SetSerial(nextSerial_.toStdString());
+        nextSerial_.clear();
+    }
     dropsAtStart_ = options_.link->Queue().DroppedCount();
     feedLost_ = 0;
 }
@@ -254,31 +327,40 @@ void QcPanel::Drain()
         switch (e.kind) {
         case QcFeedEntry::Kind::Plugged:
             // A unit replugged before anything was seen of it was not tested.
-            if (run_ && run_->Judged() && !run_->Closed() && run_->HasEvents())
+            if (Testing() && run_->HasEvents())
                 CloseUnit(UnitEnding::Unplugged);
             StartUnit();
             break;
         case QcFeedEntry::Kind::Identified:
-            if (run_)
+            if (run_ && plugged_)
                 run_->SetIdentity(e.identity);
             break;
         case QcFeedEntry::Kind::Event:
-            if (run_)
+            if (run_ && plugged_)
                 run_->Feed(e.event.event, e.event.stampUs);
             break;
+        case QcFeedEntry::Kind::Report:
+            if (run_ && plugged_)
+                run_->FeedReport(e.report);
+            break;
         case QcFeedEntry::Kind::Unplugged:
-            if (run_ && run_->Judged() && !run_->Closed() && (run_->HasEvents() || run_->HasIdentity()))
+            if (Testing() && (run_->HasEvents() || run_->HasIdentity()))
                 CloseUnit(UnitEnding::Unplugged);
-            run_.reset();
+            // The unit's verdict stays on screen until the next one is plugged in.
+            if (run_ && !run_->Closed())
+                run_.reset();
+            plugged_ = false;
             break;
         }
     }
-    if (run_ && run_->Judged() && !run_->Closed()) {
+    if (Testing()) {
         // Events this window could not take in time count as lost reports.
         run_->SetDrops(options_.link->Queue().DroppedCount() - dropsAtStart_ + feedLost_);
-        if (run_->Verdict() != ItemStatus::Pending) {
-            CloseUnit(UnitEnding::Decided);
+        if (const auto ending = run_->DueEnding(SteadyMicros())) {
+            CloseUnit(*ending);
             changed = false; // shown by CloseUnit
+        } else {
+            changed = true; // the countdown
         }
     }
     if (changed)
@@ -287,20 +369,38 @@ void QcPanel::Drain()
 
 void QcPanel::CloseUnit(UnitEnding ending, const QString& note)
 {
-    const UnitRecord record = run_->Close(ending, Fields(), note.toStdString());
-    ++tally_.units;
-    if (record.verdict == "pass")
-        ++tally_.passed;
-    else if (record.verdict == "fail")
-        ++tally_.failed;
-    else
-        ++tally_.incomplete;
+    const std::optional<UnitRecord> record = run_->Close(ending, Fields(), note.toStdString());
+    if (!record)
+        return;
+    Count(*record);
+    recorded_.push_back(*record);
     ++inFlight_;
-    writer_->Submit(record);
+    writer_->Submit(*record);
     saveStatus_->setText(QStringLiteral("Record: saving…"));
     saveStatus_->setStyleSheet(QString());
+    if (station_.sound && record->verdict != "incomplete")
+        options_.sound(record->verdict == "pass");
     ShowUnit();
     ShowSession();
+    KeepSerialFocus();
+}
+
+void QcPanel::Count(const UnitRecord& record)
+{
+    ++tally_.tests;
+    // A unit without a serial cannot be told from the next: each is a unit of its own.
+    const std::string key = record.serial.empty() ? "\x01" + record.uid : record.serial;
+    auto [it, first] = serials_.try_emplace(key, record.verdict, record.verdict);
+    if (!first)
+        it->second.second = record.verdict;
+    tally_ = Tally { 0, tally_.tests, 0, 0, 0, 0 };
+    for (const auto& [serial, verdicts] : serials_) {
+        ++tally_.units;
+        tally_.firstPass += verdicts.first == "pass";
+        tally_.passed += verdicts.second == "pass";
+        tally_.failed += verdicts.second == "fail";
+        tally_.incomplete += verdicts.second == "incomplete";
+    }
 }
 
 void QcPanel::OnSaved(const SaveOutcome& outcome)
@@ -326,7 +426,7 @@ void QcPanel::OnSaved(const SaveOutcome& outcome)
 
 void QcPanel::FinishUnit()
 {
-    if (!run_ || !run_->Judged() || run_->Closed()) {
+    if (!Testing()) {
         ShowMessage(QStringLiteral("No unit under test to finish."));
         return;
     }
@@ -335,13 +435,26 @@ void QcPanel::FinishUnit()
 
 void QcPanel::FailUnit()
 {
-    if (!run_ || run_->Closed()) {
+    if (!run_ || run_->Closed() || !plugged_) {
         ShowMessage(QStringLiteral("No undecided unit to fail."));
         return;
     }
+    const std::uint64_t asked = unitNumber_;
     const std::optional<QString> note = options_.dialogs->FailNote(this);
+    KeepSerialFocus();
     if (!note)
         return;
+    // The unit may have been decided, or replaced, while the question was open: a unit
+    // gets one record, so a late fail is refused rather than recorded a second time.
+    if (asked != unitNumber_ || !run_ || run_->Closed()) {
+        const QString verdict = run_ && asked == unitNumber_ && run_->Record() ? Q(run_->Record()->verdict).toUpper()
+                                                                               : QStringLiteral("recorded");
+        ShowMessage(QStringLiteral("The unit was already %1 before the fail was confirmed, and a unit gets one "
+                                   "record: the fail was NOT recorded. To fail it, test it again.")
+                        .arg(verdict),
+            true);
+        return;
+    }
     const QString text = note->trimmed();
     CloseUnit(UnitEnding::FailedByHand, text.isEmpty() ? QStringLiteral("failed by hand") : text);
 }
@@ -352,6 +465,17 @@ void QcPanel::LearnProfile()
         ShowMessage(QStringLiteral("Plug in the golden unit and work it fully before learning from it."));
         return;
     }
+    const std::vector<std::string> problems = run_->LearnProblems();
+    if (!problems.empty()) {
+        QStringList list;
+        for (const std::string& p : problems)
+            list << Q(p);
+        if (!options_.dialogs->LearnDespite(this, list)) {
+            ShowMessage(QStringLiteral("Not learned: this unit did not pass."));
+            KeepSerialFocus();
+            return;
+        }
+    }
     QString dir = profilePath_.isEmpty() ? Q(TavikDataDir()) : QFileInfo(profilePath_).absolutePath();
     QString base = run_->Identity() ? Q(run_->Identity()->productName).trimmed() : QString();
     base.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]+")), QStringLiteral("-"));
@@ -359,6 +483,7 @@ void QcPanel::LearnProfile()
         base = QStringLiteral("profile");
     const std::optional<QString> path
         = options_.dialogs->ProfileToSave(this, QDir(dir).filePath(base + QStringLiteral(".json")));
+    KeepSerialFocus();
     if (!path)
         return;
     const QcProfile learned = run_->Learn(QFileInfo(*path).completeBaseName().toStdString());
@@ -371,29 +496,109 @@ void QcPanel::LearnProfile()
             return;
         }
     }
-    profile_ = learned;
-    profilePath_ = *path;
-    ShowMessage(
-        QStringLiteral("Profile written to %1; units plugged in from now on are checked against it.").arg(*path));
+    // A station already checking against a profile keeps it: switching is a station setting.
+    if (profile_) {
+        ShowMessage(QStringLiteral("Profile written to %1. The station still checks against %2; choose the new "
+                                   "one in Station settings… to use it.")
+                        .arg(*path, Q(profile_->name)));
+        return;
+    }
+    QString error;
+    if (OpenProfileFile(*path, error))
+        ShowMessage(
+            QStringLiteral("Profile written to %1; units plugged in from now on are checked against it.").arg(*path));
+    else
+        ShowMessage(error, true);
+}
+
+void QcPanel::EditStationSettings()
+{
+    if (Testing()) {
+        ShowMessage(QStringLiteral("Station settings are locked while a unit is under test."), true);
+        return;
+    }
+    const std::optional<QcStationOptions> changed = options_.dialogs->StationSettings(this, station_);
+    KeepSerialFocus();
+    if (!changed)
+        return;
+    if (Testing()) {
+        ShowMessage(QStringLiteral("A unit was plugged in meanwhile: the settings were NOT changed."), true);
+        return;
+    }
+    if (changed->profilePath != profilePath_ && !changed->profilePath.isEmpty()) {
+        QString error;
+        if (!OpenProfileFile(changed->profilePath, error)) {
+            ShowMessage(error, true);
+            return;
+        }
+    }
+    station_.station = changed->station.isEmpty() ? QSysInfo::machineHostName() : changed->station;
+    station_.operatorName = changed->operatorName;
+    station_.sound = changed->sound;
+    ShowMessage(QStringLiteral("Station settings changed."));
     ShowUnit();
 }
 
-void QcPanel::OpenProfile()
+void QcPanel::SubmitSerial(const QString& text)
 {
-    const std::optional<QString> path = options_.dialogs->ProfileToOpen(this);
-    if (!path)
+    const QString serial = text.trimmed();
+    serialEdit_->clear();
+    if (serial.isEmpty())
         return;
-    QString error;
-    if (OpenProfileFile(*path, error))
-        ShowMessage(QStringLiteral("Checking units against %1.").arg(*path));
+    if (profile_ && !profile_->serialPattern.empty()
+        && !std::regex_match(serial.toStdString(), std::regex(profile_->serialPattern))) {
+        ShowMessage(QStringLiteral("Serial \"%1\" does not match the profile's pattern %2: scan it again.")
+                        .arg(serial, Q(profile_->serialPattern)),
+            true);
+        return;
+    }
+    // The unit under test takes the serial if it has none yet; otherwise the next unit does.
+    if (Testing() && run_->ScannedSerial().empty()) {
+        run_->SetSerial(serial.toStdString());
+        ShowMessage(QStringLiteral("Serial %1 names this unit.").arg(serial));
+    } else {
+        nextSerial_ = serial;
+        ShowMessage(QStringLiteral("Serial %1 names the next unit plugged in.").arg(serial));
+    }
+    ShowUnit();
+}
+
+void QcPanel::SetFullScreen(bool on)
+{
+    station_.fullScreen = on;
+    if (on)
+        showFullScreen();
     else
-        ShowMessage(error, true);
+        showNormal();
+    if (fullScreenButton_->isChecked() != on)
+        fullScreenButton_->setChecked(on);
+    KeepSerialFocus();
+}
+
+void QcPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F11) {
+        SetFullScreen(!station_.fullScreen);
+        return;
+    }
+    // Enter and Escape must not close the station.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        KeepSerialFocus();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void QcPanel::KeepSerialFocus()
+{
+    serialEdit_->setFocus(Qt::OtherFocusReason);
 }
 
 void QcPanel::ShowMessage(const QString& text, bool problem)
 {
     message_->setText(text);
-    message_->setStyleSheet(problem ? QStringLiteral("color: %1;").arg(QString::fromUtf8(kFailColour)) : QString());
+    message_->setStyleSheet(
+        problem ? QStringLiteral("color: %1; font-weight: bold;").arg(QString::fromUtf8(kFailColour)) : QString());
 }
 
 void QcPanel::SetBanner(const QString& text, const char* colour)
@@ -413,6 +618,11 @@ QString QcPanel::VerdictText() const
     return banner_->text();
 }
 
+QString QcPanel::ReasonText() const
+{
+    return reason_->text();
+}
+
 QString QcPanel::SerialText() const
 {
     return serial_->text();
@@ -423,42 +633,110 @@ QString QcPanel::SaveStatusText() const
     return saveStatus_->text();
 }
 
+QString QcPanel::SessionText() const
+{
+    return session_->text();
+}
+
+QString QcPanel::MessageText() const
+{
+    return message_->text();
+}
+
+QString QcPanel::StationText() const
+{
+    return stationLabel_->text();
+}
+
 void QcPanel::ShowUnit()
 {
-    profileLabel_->setText(profile_ ? QStringLiteral("%1 (%2)").arg(Q(profile_->name), profilePath_)
-                                    : QStringLiteral("none: open one, or learn one from a golden unit"));
+    profileLabel_->setText(profile_
+            ? QStringLiteral("%1 (%2)").arg(Q(profile_->name), profilePath_)
+            : QStringLiteral("none: choose one in Station settings…, or learn one from a golden unit"));
+    stationLabel_->setText(
+        QStringLiteral("%1    operator: %2")
+            .arg(station_.station, station_.operatorName.isEmpty() ? QStringLiteral("-") : station_.operatorName));
     const std::vector<ItemResult> items = Items();
+    const auto [failedNames, failedDetails] = FailureText(items);
+    const QString next = nextSerial_.isEmpty() ? QString() : QStringLiteral("Next unit: %1").arg(nextSerial_);
+    details_->clear();
     if (!run_) {
         SetBanner(QStringLiteral("NO UNIT"), kIdleColour);
-        reason_->setText(QStringLiteral("Plug in the next unit."));
-    } else if (const auto& closed = run_->ClosedVerdict()) {
-        if (*closed == "pass") {
+        reason_->setText(next.isEmpty() ? QStringLiteral("Scan the serial and plug in the next unit.") : next);
+    } else if (const auto& record = run_->Record()) {
+        if (record->verdict == "pass") {
             SetBanner(QStringLiteral("PASS"), kPassColour);
-            reason_->clear();
-        } else if (*closed == "fail") {
+            reason_->setText(next);
+        } else if (record->verdict == "fail") {
             SetBanner(QStringLiteral("FAIL"), kFailColour);
-            const QString names = FailedItems(items);
-            reason_->setText(names.isEmpty() ? QString() : QStringLiteral("Failed: %1").arg(names));
+            reason_->setText(failedNames.isEmpty() ? Q(record->note) : failedNames);
+            details_->setText(failedNames.isEmpty() ? QString() : failedDetails);
         } else {
             SetBanner(QStringLiteral("INCOMPLETE"), kIncompleteColour);
-            reason_->setText(QStringLiteral("Unplugged before every item was decided."));
+            reason_->setText(failedNames.isEmpty() ? QStringLiteral("Test it again: %1").arg(Q(record->note))
+                                                   : QStringLiteral("Test it again: %1").arg(failedNames));
+            details_->setText(failedDetails);
         }
+        if (!plugged_)
+            details_->setText(details_->text() + (details_->text().isEmpty() ? QString() : QStringLiteral("\n"))
+                + QStringLiteral("Unplugged. Scan the serial and plug in the next unit."));
     } else if (!run_->Judged()) {
         SetBanner(QStringLiteral("NO PROFILE"), kIdleColour);
-        reason_->setText(QStringLiteral("Open a profile, or learn one from this unit if it is a golden unit."));
+        reason_->setText(QStringLiteral(
+            "Choose a profile in Station settings…, or learn one from this unit if it is a golden unit."));
     } else {
         const auto decided = std::count_if(
             items.begin(), items.end(), [](const ItemResult& i) { return i.status != ItemStatus::Pending; });
-        SetBanner(QStringLiteral("TESTING  %1 / %2").arg(decided).arg(items.size()), kTestingColour);
-        reason_->setText(QStringLiteral(
-            "Work the unit: every key, the wheel, the barrel buttons, the four corners, full pressure."));
+        const int left = std::max(0, static_cast<int>(run_->SecondsLeft(SteadyMicros()) + 0.999));
+        const bool failing = run_->Verdict() == ItemStatus::Fail;
+        // The banner turns FAIL at the first failure; the unit is still judged to name every fault.
+        SetBanner(QStringLiteral("%1  %2 / %3   %4 s")
+                      .arg(failing ? QStringLiteral("FAIL") : QStringLiteral("TESTING"))
+                      .arg(decided)
+                      .arg(items.size())
+                      .arg(left),
+            failing ? kFailColour : kTestingColour);
+        if (failing) {
+            reason_->setText(failedNames);
+            details_->setText(failedDetails);
+        } else {
+            reason_->setText(QStringLiteral(
+                "Work the unit: every key, the wheel, the barrel buttons, the four corners, full pressure."));
+        }
     }
 
     const std::optional<UnitIdentity> id = run_ ? run_->Identity() : std::nullopt;
-    serial_->setText(id ? (id->serial.empty() ? QStringLiteral("(none stated)") : Q(id->serial)) : QStringLiteral("-"));
+    QString serialText = QStringLiteral("-");
+    if (run_) {
+        const QString scanned = Q(run_->ScannedSerial());
+        const QString stated = id ? Q(id->serial) : QString();
+        if (!scanned.isEmpty() && !stated.isEmpty() && scanned != stated)
+            serialText = QStringLiteral("%1 (the unit states %2)").arg(scanned, stated);
+        else if (!scanned.isEmpty())
+            serialText = scanned;
+        else if (!stated.isEmpty())
+            serialText = stated;
+        else
+            serialText = QStringLiteral("(none: scan it)");
+    }
+    serial_->setText(serialText);
     unit_->setText(id ? QStringLiteral("%1  %2:%3  firmware %4")
                             .arg(Q(id->productName), Q(id->vendorId), Q(id->productId), Q(id->firmware))
                       : QStringLiteral("-"));
+    QString reader = Q(options_.link->ReaderScheduling());
+    if (reader.isEmpty())
+        reader = QStringLiteral("-");
+    if (run_ && run_->Judged()) {
+        const TimingVerdict timing = run_->Record() ? TimingVerdict {} : run_->Timing();
+        const int stalls = run_->Record() ? run_->Record()->hostStalls : timing.stalls;
+        if (stalls > 0) {
+            TimingVerdict shown;
+            shown.stalls = stalls;
+            shown.longestStallUs = run_->Record() ? run_->Record()->longestStallUs : timing.longestStallUs;
+            reader += QStringLiteral("    ") + Q(HostStallsText(shown));
+        }
+    }
+    readerLabel_->setText(reader);
 
     items_->setRowCount(static_cast<int>(items.size()));
     for (int row = 0; row < static_cast<int>(items.size()); ++row) {
@@ -480,20 +758,24 @@ void QcPanel::ShowUnit()
             }
         }
     }
-    const bool open = run_ && !run_->Closed();
-    finishButton_->setEnabled(open && run_->Judged());
-    failButton_->setEnabled(open);
-    learnButton_->setEnabled(run_ != nullptr);
+    const bool testing = Testing();
+    finishButton_->setEnabled(testing);
+    failButton_->setEnabled(testing);
+    learnButton_->setEnabled(run_ != nullptr && run_->HasEvents());
+    settingsButton_->setEnabled(!testing);
 }
 
 void QcPanel::ShowSession()
 {
-    session_->setText(QStringLiteral("Session: %1 units: %2 passed, %3 failed, %4 incomplete; pass rate %5")
+    session_->setText(QStringLiteral("Session: %1 units (%2 tests): first-pass yield %3, final yield %4; %5 passed, "
+                                     "%6 failed, %7 incomplete")
                           .arg(tally_.units)
+                          .arg(tally_.tests)
+                          .arg(Percent(tally_.firstPass, tally_.units))
+                          .arg(Percent(tally_.passed, tally_.units))
                           .arg(tally_.passed)
                           .arg(tally_.failed)
-                          .arg(tally_.incomplete)
-                          .arg(Percent(tally_.passed, tally_.units)));
+                          .arg(tally_.incomplete));
 }
 
 } // namespace tavik

@@ -14,22 +14,27 @@ void QcUnitFeed::SetEnabled(bool enabled)
 
 void QcUnitFeed::Plugged()
 {
-    Add({ QcFeedEntry::Kind::Plugged, {}, {} });
+    Add({ QcFeedEntry::Kind::Plugged, {}, {}, {} });
 }
 
 void QcUnitFeed::Identified(const UnitIdentity& identity)
 {
-    Add({ QcFeedEntry::Kind::Identified, {}, identity });
+    Add({ QcFeedEntry::Kind::Identified, {}, identity, {} });
 }
 
 void QcUnitFeed::Event(const StampedEvent& event)
 {
-    Add({ QcFeedEntry::Kind::Event, event, {} });
+    Add({ QcFeedEntry::Kind::Event, event, {}, {} });
+}
+
+void QcUnitFeed::Report(const ReportArrival& report)
+{
+    Add({ QcFeedEntry::Kind::Report, {}, {}, report });
 }
 
 void QcUnitFeed::Unplugged()
 {
-    Add({ QcFeedEntry::Kind::Unplugged, {}, {} });
+    Add({ QcFeedEntry::Kind::Unplugged, {}, {}, {} });
 }
 
 void QcUnitFeed::Add(QcFeedEntry entry)
@@ -38,7 +43,8 @@ void QcUnitFeed::Add(QcFeedEntry entry)
     if (!enabled_)
         return;
     // Plug changes are always kept: losing one would merge two units.
-    if (entry.kind == QcFeedEntry::Kind::Event && waiting_.size() >= kMaxWaiting) {
+    const bool data = entry.kind == QcFeedEntry::Kind::Event || entry.kind == QcFeedEntry::Kind::Report;
+    if (data && waiting_.size() >= kMaxWaiting) {
         ++lost_;
         return;
     }

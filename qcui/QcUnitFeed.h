@@ -7,6 +7,7 @@
 
 #include "qc/UnitIdentity.h"
 
+#include "link/core/ReportArrival.h"
 #include "link/core/StampedEvent.h"
 
 #include <cstddef>
@@ -17,10 +18,11 @@
 namespace tavik {
 
 struct QcFeedEntry {
-    enum class Kind { Plugged, Identified, Event, Unplugged };
+    enum class Kind { Plugged, Identified, Event, Report, Unplugged };
     Kind kind = Kind::Event;
     StampedEvent event; // Event
     UnitIdentity identity; // Identified
+    ReportArrival report; // Report
 };
 
 class QcUnitFeed {
@@ -34,10 +36,12 @@ public:
     void Plugged();
     void Identified(const UnitIdentity& identity);
     void Event(const StampedEvent& event);
+    // Every report the reader met, on the reader thread.
+    void Report(const ReportArrival& report);
     void Unplugged();
 
     std::vector<QcFeedEntry> Take();
-    // Events lost to a full queue since the last call.
+    // Events and reports lost to a full queue since the last call.
     std::uint64_t TakeLost();
 
 private:

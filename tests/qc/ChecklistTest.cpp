@@ -5,6 +5,7 @@
 #include "qc/ProfileLearner.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 
@@ -26,6 +27,14 @@ QcProfile GoodProfile()
     p.medianIntervalUs = 5000;
     p.thresholds.minIntervals = 5;
     return p;
+}
+
+// The least a profile may say: every identity field, keys, wheel and barrel.
+std::string MinimalProfile()
+{
+    return R"({"identity":{"vendorId":"0x256C","productId":"6D","productName":"any","firmware":"any",
+        "maxX":"any","maxY":"any","maxPressure":"any"},"keys":[1],"wheel":false,"barrel":[],
+        "thresholds":{"gapFactor":4}})";
 }
 
 UnitIdentity GoodIdentity()
@@ -75,7 +84,7 @@ std::vector<std::string> FailedItems(const Checklist& list)
 {
     std::vector<std::string> failed;
     for (const ItemResult& r : list.Results()) {
-        if (r.status == ItemStatus::Fail)
+        if (ItemFailed(r.status))
             failed.push_back(r.item);
     }
     return failed;
@@ -133,7 +142,7 @@ TEST(Checklist, EachFaultFailsItsItemOnly)
     }
 }
 
-TEST(Checklist, ItemsArePendingWhileTheUnitIsWorkedAndFailWhenItEndsUndecided)
+TEST(Checklist, ItemsArePendingWhileTheUnitIsWorkedAndNotReachedWhenItEndsUndecided)
 {
     Checklist list(GoodProfile());
     EXPECT_EQ(list.Verdict(), ItemStatus::Pending);
@@ -149,7 +158,7 @@ TEST(Checklist, ItemsArePendingWhileTheUnitIsWorkedAndFailWhenItEndsUndecided)
 
     list.Finish();
     EXPECT_EQ(list.Verdict(), ItemStatus::Fail);
-    EXPECT_EQ(list.Results()[1].status, ItemStatus::Fail);
+    EXPECT_EQ(list.Results()[1].status, ItemStatus::NotReached);
     EXPECT_EQ(list.Results()[10].status, ItemStatus::Pass); // drops: none
 }
 
@@ -231,32 +240,52 @@ TEST(ProfileFile, RoundTripsAndReadsAHandEditedFile)
     ASSERT_TRUE(ProfileFromJson(ProfileToJson(p), back, error)) << error;
     EXPECT_EQ(back, p);
 
-    // An engineer's edit: upper-case ids with 0x, only a few fields, one threshold.
-    ASSERT_TRUE(ProfileFromJson(R"({"identity":{"vendorId":"0x256C","productId":"6D"},"keys":[1],
-        "thresholds":{"gapFactor":4}})",
-        back, error))
-        << error;
+    // An engineer's edit: upper-case ids with 0x, "any" where the model does not matter, one threshold.
+    ASSERT_TRUE(ProfileFromJson(MinimalProfile(), back, error)) << error;
     EXPECT_EQ(back.identity.vendorId, "256c");
     EXPECT_EQ(back.identity.productId, "006d");
+    EXPECT_EQ(back.identity.firmware, "");
+    EXPECT_EQ(back.identity.maxPressure, 0);
     EXPECT_EQ(back.keys, (std::vector<int> { 1 }));
     EXPECT_EQ(back.thresholds.gapFactor, 4);
     EXPECT_EQ(back.thresholds.pressureFraction, QcThresholds {}.pressureFraction);
+    EXPECT_EQ(back.unitTimeLimitS, 60);
 }
 
-TEST(ProfileFile, RejectsMalformedDocumentsNamingTheField)
+TEST(ProfileFile, RejectsMalformedOrSilentProfilesNamingTheField)
 {
+    auto with = [](const char* key, const char* value) {
+        nlohmann::ordered_json j = nlohmann::ordered_json::parse(MinimalProfile());
+        if (std::string(value).empty())
+            j.erase(key);
+        else
+            j[key] = nlohmann::ordered_json::parse(value);
+        return j.dump();
+    };
+    auto identityWithout = [](const char* field) {
+        nlohmann::ordered_json j = nlohmann::ordered_json::parse(MinimalProfile());
+        j["identity"].erase(field);
+        return j.dump();
+    };
     const struct {
-        const char* text;
+        std::string text;
         const char* message;
     } cases[] = {
         { "{\"keys\": [1,", "not valid JSON" },
         { "[1, 2]", "must be a JSON object" },
-        { R"({"keys": "1 2"})", "\"keys\"" },
-        { R"({"identity": {"maxX": "wide"}})", "\"identity.maxX\"" },
-        { R"({"identity": 5})", "\"identity\" must be an object" },
-        { R"({"keys": [0]})", "\"keys\"" },
-        { R"({"barrel": [4]})", "\"barrel\"" },
-        { R"({"thresholds": {"pressureFraction": 1.5}})", "out of range" },
+        // A profile that does not say what it judges passes anything: refused.
+        { "{}", "\"identity\" is missing" },
+        { with("identity", ""), "\"identity\" is missing" },
+        { with("barrel", ""), "\"barrel\" is missing" },
+        { identityWithout("firmware"), "\"identity.firmware\" is missing" },
+        { identityWithout("maxPressure"), "\"identity.maxPressure\" is missing" },
+        { with("keys", R"("1 2")"), "\"keys\"" },
+        { with("identity", "5"), "\"identity\" must be an object" },
+        { with("keys", "[0]"), "\"keys\"" },
+        { with("barrel", "[4]"), "\"barrel\"" },
+        { with("thresholds", R"({"pressureFraction": 1.5})"), "out of range" },
+        { with("serialPattern", R"("SN[0-9")"), "\"serialPattern\"" },
+        { with("unitTimeLimitS", "0"), "\"unitTimeLimitS\"" },
     };
     for (const auto& c : cases) {
         QcProfile p;

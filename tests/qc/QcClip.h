@@ -1,6 +1,7 @@
 #pragma once
 // Short, readable event sequences for the checklist tests: a unit worked at 200 reports per second.
 
+#include "link/core/ReportArrival.h"
 #include "link/core/TabletEvent.h"
 
 #include <cstdint>
@@ -11,8 +12,10 @@ namespace tavik::test {
 
 struct QcClip {
     std::vector<std::pair<TabletEvent, std::int64_t>> events;
+    std::vector<ReportArrival> arrivals; // one per report, events or not
     std::int64_t t = 0;
     std::int64_t step = 5000; // µs between reports
+    bool inRange = false;
 
     QcClip& Pen(
         std::int32_t state, std::int32_t x, std::int32_t y, std::uint16_t pressure = 0, std::uint16_t buttons = 0)
@@ -63,11 +66,21 @@ struct QcClip {
     QcClip& Add(const TabletEvent& e)
     {
         events.emplace_back(e, t);
+        if (e.kind == tavik::Pen)
+            inRange = e.penState != Leave;
+        return Report();
+    }
+    // A report that decodes to no event (an idle key report, a wheel half-step).
+    QcClip& Report()
+    {
+        arrivals.push_back(ReportArrival { t, false, inRange });
         t += step;
         return *this;
     }
     template <typename Sink> void FeedTo(Sink& sink) const
     {
+        for (const ReportArrival& a : arrivals)
+            sink.FeedReport(a);
         for (const auto& [e, stamp] : events)
             sink.Feed(e, stamp);
     }

@@ -1,0 +1,86 @@
+#include "qc/ReportTiming.h"
+
+#include "qc/UnitObserver.h"
+
+#include <algorithm>
+
+namespace tavik {
+
+void ReportTiming::Feed(const ReportArrival& r)
+{
+    ++reports_;
+    if (r.late) {
+        ++late_;
+        if (open_.lateReports == 0) {
+            open_ = Stall {};
+            if (haveAnchor_)
+                open_.awayUs = r.stampUs - anchor_.stampUs;
+            open_.inRange = haveAnchor_ && anchor_.penInRange;
+        }
+        ++open_.lateReports;
+        open_.inRange = open_.inRange || (havePrevious_ && previous_.penInRange);
+    } else {
+        if (open_.lateReports > 0) {
+            // A stall before the first on-time report has nothing to measure from.
+            if (haveAnchor_) {
+                open_.spanUs = r.stampUs - anchor_.stampUs;
+                open_.tailUs = r.stampUs - previous_.stampUs;
+                open_.inRange = open_.inRange || previous_.penInRange;
+                stalls_.push_back(open_);
+            }
+            open_ = Stall {};
+        } else if (havePrevious_ && previous_.penInRange) {
+            onTime_.push_back(r.stampUs - previous_.stampUs);
+        }
+        anchor_ = r;
+        haveAnchor_ = true;
+    }
+    previous_ = r;
+    havePrevious_ = true;
+}
+
+TimingVerdict ReportTiming::Judge(const TimingLimits& limits) const
+{
+    TimingVerdict v;
+    v.judgedIntervals = onTime_.size();
+    for (std::int64_t dt : onTime_)
+        v.longestIntervalUs = std::max(v.longestIntervalUs, dt);
+    v.medianUs = limits.medianIntervalUs > 0 ? limits.medianIntervalUs : static_cast<double>(MedianOf(onTime_));
+    if (v.medianUs <= 0)
+        return v;
+    v.limitUs = limits.gapFactor * v.medianUs;
+    for (std::int64_t dt : onTime_) {
+        if (static_cast<double>(dt) > v.limitUs) {
+            ++v.gaps;
+            v.longestGapUs = std::max(v.longestGapUs, dt);
+        }
+    }
+    const double closest = limits.spacingFraction * v.medianUs;
+    for (const Stall& s : stalls_) {
+        const double intervals = s.lateReports + 1.0;
+        const double average = static_cast<double>(s.spanUs) / intervals;
+        // The widest one interval can be when the others come at the unit's pace.
+        const double widest = static_cast<double>(s.spanUs) - s.lateReports * closest;
+        const bool away = static_cast<double>(s.awayUs) > v.limitUs;
+        bool hidden = false;
+        if (s.inRange) {
+            // The tail is at least as long as the unit's last interval; an average over the
+            // limit means one interval at least was over it.
+            const double proved = std::max(average, static_cast<double>(s.tailUs));
+            if (proved > v.limitUs) {
+                ++v.gaps;
+                v.longestGapUs = std::max(v.longestGapUs, static_cast<std::int64_t>(proved));
+            } else if (widest > v.limitUs) {
+                hidden = true;
+                ++v.hidden;
+            }
+        }
+        if (away || hidden) {
+            ++v.stalls;
+            v.longestStallUs = std::max(v.longestStallUs, s.awayUs);
+        }
+    }
+    return v;
+}
+
+} // namespace tavik

@@ -1,0 +1,110 @@
+// The unit's gaps told from the station's: on-time intervals, host stalls reconstructed from
+// the reports they held, and reports with no pen data in between.
+#include "qc/ReportTiming.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavik {
+namespace {
+
+// A unit sending every 5 ms with the pen in range, read by a reader that is sometimes late.
+struct Timeline {
+    std::vector<ReportArrival> reports;
+    std::int64_t sent = 0; // when the unit sent the last report
+    bool inRange = true;
+
+    // n reports on time, 5 ms apart.
+    Timeline& OnTime(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            sent += 5000;
+            reports.push_back({ sent, false, inRange });
+        }
+        return *this;
+    }
+    // The unit sends nothing for us.
+    Timeline& Silent(std::int64_t us)
+    {
+        sent += us;
+        return *this;
+    }
+    // The reader is away for awayUs; the unit sends `held` reports meanwhile (spread evenly),
+    // all read in a burst when the reader comes back.
+    Timeline& Stall(std::int64_t awayUs, int held)
+    {
+        const std::int64_t back = sent + awayUs;
+        for (int i = 0; i < held; ++i)
+            reports.push_back({ back + i * 20, true, inRange });
+        sent += awayUs;
+        return *this;
+    }
+    Timeline& Leave()
+    {
+        inRange = false;
+        return *this;
+    }
+    TimingVerdict Judge() const
+    {
+        ReportTiming timing;
+        for (const ReportArrival& r : reports)
+            timing.Feed(r);
+        return timing.Judge({ 5000, 3.0, 1.0 });
+    }
+};
+
+TEST(ReportTiming, TellsTheUnitsGapsFromTheStations)
+{
+    const struct {
+        const char* name;
+        Timeline timeline;
+        int gaps;
+        int stalls;
+        int hidden;
+    } cases[] = {
+        { "steady", Timeline().OnTime(50), 0, 0, 0 },
+        { "a 20 ms silence in range", Timeline().OnTime(20).Silent(15000).OnTime(20), 1, 0, 0 },
+        { "silence out of range", Timeline().OnTime(20).Leave().OnTime(1).Silent(200000).OnTime(20), 0, 0, 0 },
+        // The reader was away 80 ms; the unit kept sending: 16 reports waited for it.
+        { "host stall, every report held", Timeline().OnTime(20).Stall(80000, 16).OnTime(20), 0, 1, 0 },
+        // Two of them in a row, and one while out of range: none is the unit's.
+        { "stalls in and out of range",
+            Timeline().OnTime(10).Stall(40000, 8).OnTime(10).Leave().OnTime(1).Stall(90000, 18).OnTime(10), 0, 2,
+            0 },
+        // 45 ms away with 4 reports held: 20 ms of the 50 are theirs, room for a 30 ms gap.
+        { "a stall that could hide a gap", Timeline().OnTime(20).Stall(45000, 4).OnTime(20), 0, 1, 1 },
+        // 85 ms with 3 reports held: on average over the limit, so the unit had a gap.
+        { "a stall that proves a gap", Timeline().OnTime(20).Stall(85000, 3).OnTime(20), 1, 1, 0 },
+        // A report read a little late (it came while the last one was handled) is no stall.
+        { "late by less than an interval", Timeline().OnTime(10).Stall(5000, 1).OnTime(10), 0, 0, 0 },
+        // Back in time, then the unit went quiet: the tail after the burst is a gap of its own.
+        { "a gap right after a stall", Timeline().OnTime(10).Stall(30000, 6).Silent(20000).OnTime(10), 1, 1, 0 },
+    };
+    for (const auto& c : cases) {
+        const TimingVerdict v = c.timeline.Judge();
+        EXPECT_EQ(v.gaps, c.gaps) << c.name;
+        EXPECT_EQ(v.stalls, c.stalls) << c.name;
+        EXPECT_EQ(v.hidden, c.hidden) << c.name;
+    }
+}
+
+TEST(ReportTiming, WithoutAProfileTheUnitsOwnOnTimeMedianSetsTheLimit)
+{
+    ReportTiming timing;
+    Timeline t;
+    t.OnTime(30).Stall(60000, 12).OnTime(30);
+    for (const ReportArrival& r : t.reports)
+        timing.Feed(r);
+    const TimingVerdict v = timing.Judge({ 0, 3.0, 1.0 });
+    EXPECT_EQ(v.medianUs, 5000); // the burst's 20 µs intervals are not the unit's
+    EXPECT_EQ(v.limitUs, 15000);
+    EXPECT_EQ(v.gaps, 0);
+    EXPECT_EQ(v.stalls, 1);
+    EXPECT_EQ(v.longestStallUs, 60000);
+    EXPECT_EQ(timing.LateReports(), 12u);
+}
+
+} // namespace
+} // namespace tavik
