@@ -13,6 +13,15 @@ void ReportTiming::Feed(const ReportArrival& r)
         ++late_;
         if (open_.lateReports == 0) {
             open_ = Stall {};
+            // The report read just before this one was read no sooner than this one arrived:
+            // its stamp says when the reader got to it, not when the unit sent it. It joins the
+            // stall, and the interval that ended on it is taken back.
+            if (haveAnchor_ && anchor_.stampUs == previous_.stampUs && anchorInterval_) {
+                onTime_.pop_back();
+                anchorInterval_ = false;
+                ++open_.lateReports;
+                anchor_ = beforeAnchor_;
+            }
             if (haveAnchor_)
                 open_.awayUs = r.stampUs - anchor_.stampUs;
             open_.inRange = haveAnchor_ && anchor_.penInRange;
@@ -20,6 +29,7 @@ void ReportTiming::Feed(const ReportArrival& r)
         ++open_.lateReports;
         open_.inRange = open_.inRange || (havePrevious_ && previous_.penInRange);
     } else {
+        bool interval = false;
         if (open_.lateReports > 0) {
             // A stall before the first on-time report has nothing to measure from.
             if (haveAnchor_) {
@@ -31,8 +41,11 @@ void ReportTiming::Feed(const ReportArrival& r)
             open_ = Stall {};
         } else if (havePrevious_ && previous_.penInRange) {
             onTime_.push_back(r.stampUs - previous_.stampUs);
+            interval = true;
         }
+        beforeAnchor_ = anchor_;
         anchor_ = r;
+        anchorInterval_ = interval;
         haveAnchor_ = true;
     }
     previous_ = r;

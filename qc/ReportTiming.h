@@ -59,7 +59,9 @@ private:
     bool havePrevious_ = false;
     ReportArrival previous_;
     ReportArrival anchor_; // the last on-time report
+    ReportArrival beforeAnchor_; // the on-time report before it
     bool haveAnchor_ = false;
+    bool anchorInterval_ = false; // the anchor ended an on-time interval (the last in onTime_)
     Stall open_; // the stall in progress, while lateReports > 0
     std::uint64_t reports_ = 0;
     std::uint64_t late_ = 0;

@@ -41,6 +41,18 @@ struct Timeline {
         sent += awayUs;
         return *this;
     }
+    // The reader, waiting for the next report, is woken delayUs after it came; the reports
+    // sent meanwhile wait for it.
+    Timeline& WokenLate(std::int64_t delayUs)
+    {
+        sent += 5000;
+        reports.push_back({ sent + delayUs, false, inRange });
+        const std::int64_t back = sent + delayUs;
+        for (std::int64_t at = sent + 5000; at <= back; at += 5000)
+            reports.push_back({ back + 20, true, inRange });
+        sent = back;
+        return *this;
+    }
     Timeline& Leave()
     {
         inRange = false;
@@ -77,6 +89,9 @@ TEST(ReportTiming, TellsTheUnitsGapsFromTheStations)
         { "a stall that could hide a gap", Timeline().OnTime(20).Stall(45000, 4).OnTime(20), 0, 1, 1 },
         // 85 ms with 3 reports held: on average over the limit, so the unit had a gap.
         { "a stall that proves a gap", Timeline().OnTime(20).Stall(85000, 3).OnTime(20), 1, 1, 0 },
+        // Woken 40 ms late for a report that was not waiting yet, then a burst: that report's
+        // stamp is the reader's, not the unit's, and its long interval is no gap.
+        { "a late wake-up before a burst", Timeline().OnTime(20).WokenLate(40000).OnTime(20), 0, 1, 0 },
         // A report read a little late (it came while the last one was handled) is no stall.
         { "late by less than an interval", Timeline().OnTime(10).Stall(5000, 1).OnTime(10), 0, 0, 0 },
         // Back in time, then the unit went quiet: the tail after the burst is a gap of its own.
@@ -102,7 +117,8 @@ TEST(ReportTiming, WithoutAProfileTheUnitsOwnOnTimeMedianSetsTheLimit)
     EXPECT_EQ(v.limitUs, 15000);
     EXPECT_EQ(v.gaps, 0);
     EXPECT_EQ(v.stalls, 1);
-    EXPECT_EQ(v.longestStallUs, 60000);
+    // Measured from the report before the last one read on time: that one may have been read late too.
+    EXPECT_EQ(v.longestStallUs, 65000);
     EXPECT_EQ(timing.LateReports(), 12u);
 }
 
