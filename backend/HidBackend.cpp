@@ -10,11 +10,13 @@
 #ifdef TAVIK_LINUX_BACKEND
 #include "link/platform/linux/LinuxHidPlatform.h"
 #include "link/platform/linux/PointerInjectorFactory.h"
+#include "link/platform/linux/ReaderPriority.h"
 #endif
 
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 namespace tavik {
 
@@ -34,11 +36,28 @@ bool ChooseHidBackend(const BackendRequest& request, HidBackendChoice& choice, s
     return true;
 }
 
+namespace {
+
+// The simulated tablets are read on the reader thread too, so its scheduling
+// counts there as well.
+std::function<std::string()> SimReaderThreadSetup()
+{
+#ifdef TAVIK_LINUX_BACKEND
+    return [] { return RaiseReaderPriority(); };
+#else
+    return {};
+#endif
+}
+
+} // namespace
+
 HidBackendChoice MakeHidBackend(bool simulate, const SimFaults& faults, bool standardPen)
 {
     HidBackendChoice choice;
     if (simulate && standardPen) {
-        choice.platform = std::make_shared<SimPenPlatform>();
+        auto pen = std::make_shared<SimPenPlatform>();
+        pen->SetReaderThreadSetup(SimReaderThreadSetup());
+        choice.platform = pen;
         choice.simulated = true;
         return choice;
     }
@@ -46,6 +65,7 @@ HidBackendChoice MakeHidBackend(bool simulate, const SimFaults& faults, bool sta
         SimTabletConfig config;
         config.faults = faults;
         auto sim = std::make_shared<SimHidPlatform>(config);
+        sim->SetReaderThreadSetup(SimReaderThreadSetup());
         // The simulated keypad plays its keys and wheel so the keypad tool has something to show.
         sim->Keypad().SetDemo(
             BuildKeypadScript(sim->Keypad().Config().inputReportLength), std::chrono::milliseconds(250));

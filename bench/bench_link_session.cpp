@@ -54,8 +54,9 @@ double Percentile(std::vector<double> values, double p)
 
 // Latency from the platform read to the listener, over long enough a run for a
 // stable 99th percentile. Lost counts every report that never reached the
-// listener: sent but not delivered, and the slots the simulated tablet skipped
-// because the reader lagged (a real tablet's reports would be gone there too).
+// listener: sent but not delivered, and the reports the simulated tablet lost
+// because the reader lagged so far that its pending reports were full (a real
+// tablet's reports are lost there too).
 void BM_ReportToListenerLatency(benchmark::State& state)
 {
     const int rate = static_cast<int>(state.range(0));
@@ -63,7 +64,7 @@ void BM_ReportToListenerLatency(benchmark::State& state)
     const std::size_t capacity = static_cast<std::size_t>(rate) * static_cast<std::size_t>(state.range(1) + 1) + 100;
 
     std::vector<double> latenciesUs;
-    std::uint64_t lost = 0, dropped = 0, sent = 0, skipped = 0;
+    std::uint64_t lost = 0, dropped = 0, sent = 0, droppedWhileFull = 0;
     for (auto _ : state) {
         SimTabletConfig config;
         config.reportsPerSecond = rate;
@@ -88,13 +89,13 @@ void BM_ReportToListenerLatency(benchmark::State& state)
         for (std::size_t i = 0; i < n; ++i)
             latenciesUs.push_back(std::chrono::duration<double, std::micro>(g_arrivals[i] - departures[i]).count());
         sent += departures.size();
-        skipped += platform->Tablet().SkippedSlots();
-        lost += departures.size() - n + platform->Tablet().SkippedSlots();
+        droppedWhileFull += platform->Tablet().DroppedWhileFull();
+        lost += departures.size() - n + platform->Tablet().DroppedWhileFull();
         dropped += link->Queue().DroppedCount();
     }
     state.counters["reports"] = static_cast<double>(sent);
     state.counters["samples"] = static_cast<double>(latenciesUs.size());
-    state.counters["skipped_slots"] = static_cast<double>(skipped);
+    state.counters["dropped_while_full"] = static_cast<double>(droppedWhileFull);
     state.counters["p50_us"] = Percentile(latenciesUs, 0.50);
     state.counters["p99_us"] = Percentile(latenciesUs, 0.99);
     state.counters["max_us"] = Percentile(latenciesUs, 1.0);

@@ -15,6 +15,9 @@ public:
     virtual ~InputReportDecoder() = default;
     // One completed report as read, with its read stamp (steady clock, microseconds).
     virtual void Decode(std::span<std::uint8_t> report, std::int64_t stampUs = 0) = 0;
+    // Whether the pen is in proximity after the last report decoded: a leave
+    // ends it (also one that lifts the tip), key and wheel reports leave it as it was.
+    virtual bool PenInRange() const { return false; }
 };
 
 // What a decoder hands on besides queued events.

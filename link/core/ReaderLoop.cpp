@@ -25,8 +25,12 @@ int RunReaderLoop(const ReaderLoopParams& p)
         const ReadResult r = p.device->Read(buffer, p.readBoundMs);
         switch (r.status) {
         case IoStatus::Ok:
-            if (r.length > 0)
-                p.decoder->Decode(buffer, SteadyMicros());
+            if (r.length > 0) {
+                const std::int64_t stampUs = SteadyMicros();
+                p.decoder->Decode(buffer, stampUs);
+                if (p.arrivals)
+                    p.arrivals->Notify({ stampUs, r.waiting, p.decoder->PenInRange() });
+            }
             break;
         case IoStatus::TimedOut:
             if (stillOpen())

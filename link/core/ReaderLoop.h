@@ -3,6 +3,7 @@
 
 #include "link/core/InputReportDecoder.h"
 #include "link/core/ManualResetEvent.h"
+#include "link/core/ReportArrivalObservers.h"
 #include "link/platform/HidPlatform.h"
 
 #include <atomic>
@@ -28,6 +29,8 @@ struct ReaderLoopParams {
     std::size_t inputLength = 0; // the device's input report length
     ReaderControl* control = nullptr;
     InputReportDecoder* decoder = nullptr;
+    // Told of every decoded report, after its events were queued; may be null.
+    const ReportArrivalObservers* arrivals = nullptr;
     // Whether the device is still the open one; the loop ends when it is not.
     std::function<bool()> deviceOpen;
     int readBoundMs = 500;

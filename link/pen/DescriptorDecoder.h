@@ -48,6 +48,8 @@ public:
     // descriptor is numbered. A report of no known id, or too short to carry
     // a field, gives no events for what it lacks.
     void Decode(std::span<const std::uint8_t> report, DecodedReport& out);
+    // Whether the pen is in proximity after the reports decoded so far.
+    bool PenInRange() const { return lastPenState_ != Leave; }
 
 private:
     struct Slot {

@@ -20,6 +20,7 @@ public:
         PenAxesSlot& axes);
 
     void Decode(std::span<std::uint8_t> report, std::int64_t stampUs = 0) override;
+    bool PenInRange() const override { return decoder_.PenInRange(); }
 
 private:
     DescriptorDecoder decoder_;

@@ -58,6 +58,9 @@ enum class IoStatus {
 struct ReadResult {
     IoStatus status = IoStatus::Failed;
     std::size_t length = 0; // bytes delivered when status is Ok
+    // The report was already waiting when the read began: the reader came back
+    // late, so when it read the report is not when the device sent it.
+    bool waiting = false;
 };
 
 // An open HID interface. Read and Write may block up to their bound; every other
@@ -150,6 +153,13 @@ public:
         const auto device = Open(path);
         return device && device->GetReportDescriptor(descriptor);
     }
+
+    // Called once on each new reader thread, before its first read: asks the
+    // system to run the calling thread promptly, since a reader that comes back
+    // late stamps the reports it finds waiting late. Returns what it got as a
+    // short text ("real-time (SCHED_FIFO 10)", "nice -5", ...); "" when this
+    // platform does not ask.
+    virtual std::string PrepareReaderThread() { return {}; }
 };
 
 } // namespace tavik

@@ -35,6 +35,21 @@ RawReportHookSlot& TabletLink::RawHook()
     return hook_;
 }
 
+std::string TabletLink::ReaderScheduling() const
+{
+    std::lock_guard lock(schedulingMutex_);
+    return readerScheduling_;
+}
+
+bool TabletLink::SetReaderScheduling(std::string text)
+{
+    std::lock_guard lock(schedulingMutex_);
+    const bool first = readerScheduling_.empty() && !text.empty();
+    if (!text.empty())
+        readerScheduling_ = std::move(text);
+    return first;
+}
+
 void TabletLink::RegisterDataListener(DataListener listener)
 {
     dataListeners_.Register(listener);

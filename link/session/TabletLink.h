@@ -15,8 +15,8 @@
 //   lock_ (GetLinkLock, a csLock)     the event queue.
 //   DataReadySignal's mutex           whether events wait.
 //   TabletDeviceSlot, LinkIdentity, PenAxesSlot, RawReportHookSlot, the
-//   listener registries, StampedEventObservers: one mutex each, for their own
-//   state.
+//   listener registries, StampedEventObservers, ReportArrivalObservers,
+//   schedulingMutex_: one mutex each, for their own state.
 // The only nestings, outer before inner:
 //   injectMutex_ -> settingsMutex_   EmulateCursor re-reads the switch before
 //                                    it injects.
@@ -32,6 +32,7 @@
 #include "link/core/ListenerRegistry.h"
 #include "link/core/ManualResetEvent.h"
 #include "link/core/RawReportHook.h"
+#include "link/core/ReportArrivalObservers.h"
 #include "link/core/StampedEventObservers.h"
 #include "link/core/TabletEventQueue.h"
 #include "link/pen/PenAxesSlot.h"
@@ -47,6 +48,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace tavik {
@@ -81,6 +83,17 @@ public:
     const ConnectionListenerRegistry& ConnectionListeners() const { return connectionListeners_; }
     // Every dequeued event with its read stamp, before the data listeners see it.
     StampedEventObservers& StampedObservers() { return stampedObservers_; }
+    // Every input report the reader decodes, as it met it: its read stamp (the
+    // stamp its events carry), whether it was already waiting, whether the pen
+    // is in range after it. Called on the reader thread; they must be cheap.
+    ReportArrivalObservers& ReportObservers() { return reportObservers_; }
+
+    // How the reader thread is scheduled, as its platform said when the latest
+    // reader started ("real-time (SCHED_FIFO 10)", "nice -5", ...); "" until a
+    // reader has started on a platform that asks. Any thread.
+    std::string ReaderScheduling() const;
+    // Keeps `text`; true the first time a text is kept, for saying it once.
+    bool SetReaderScheduling(std::string text);
 
     // Pen-to-cursor emulation, forwarded to Pointer(). A left button the pen
     // still holds down is released when the link goes.
@@ -160,6 +173,9 @@ private:
     DataListenerRegistry dataListeners_;
     ConnectionListenerRegistry connectionListeners_;
     StampedEventObservers stampedObservers_;
+    ReportArrivalObservers reportObservers_;
+    mutable std::mutex schedulingMutex_;
+    std::string readerScheduling_;
     TabletDeviceSlot devices_;
     LinkIdentity identity_;
     // Last, so it goes first: a held button is released while the rest still stands.

@@ -94,16 +94,20 @@ void TabletSession::StartReader()
     });
     readerDevice_ = link_->OpenDevice();
     const std::size_t inputLength = link_->OpenDeviceCaps().inputReportByteLength;
-    reader_.Start(
-        [link = link_, device = readerDevice_, inputLength, decoder = link_->ReaderDecoder()](ThreadControl& control) {
-            ReaderLoopParams params;
-            params.device = device;
-            params.inputLength = inputLength;
-            params.control = &control.stop;
-            params.decoder = decoder.get();
-            params.deviceOpen = [&link, &device] { return link->OpenDevice() == device; };
-            RunReaderLoop(params);
-        });
+    reader_.Start([link = link_, device = readerDevice_, inputLength, decoder = link_->ReaderDecoder(),
+                      notice = notice_](ThreadControl& control) {
+        // Asked once per reader thread; said once per link, which the program makes once.
+        if (link->SetReaderScheduling(link->Platform().PrepareReaderThread()) && notice)
+            notice("tavik: reader thread: " + link->ReaderScheduling());
+        ReaderLoopParams params;
+        params.device = device;
+        params.inputLength = inputLength;
+        params.control = &control.stop;
+        params.decoder = decoder.get();
+        params.arrivals = &link->ReportObservers();
+        params.deviceOpen = [&link, &device] { return link->OpenDevice() == device; };
+        RunReaderLoop(params);
+    });
 }
 
 void TabletSession::StartDispatcher()

@@ -87,6 +87,7 @@ void ReportDecoder::DecodePen(std::span<std::uint8_t> b)
     const StatusRule rule = ClassifyStatus(s);
     if (rule == StatusRule::NotPen)
         return;
+    state_.inRange = rule != StatusRule::Leave;
 
     TabletEvent e;
     e.x = b[2] + 256 * b[3];

@@ -15,6 +15,7 @@ namespace tavik {
 // Remembered from report to report; survives a stop and a later start.
 struct DecoderState {
     int contact = 0; // 1 while the tip touches
+    bool inRange = false; // the pen is in proximity (a leave report ends it)
     std::int32_t lastPenState = Hover;
     int keysHeld = 0; // 1 after a key report with keys held
     std::uint8_t lastKeyByte = 0; // byte 2 of the last key report with keys held
@@ -42,6 +43,8 @@ public:
     // `stampUs` (when the read completed) travels with the hook's copy and
     // with every event the report yields.
     void Decode(std::span<std::uint8_t> report, std::int64_t stampUs = 0) override;
+
+    bool PenInRange() const override { return state_.inRange; }
 
     const DecoderState& State() const { return state_; }
 

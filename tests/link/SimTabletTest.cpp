@@ -39,6 +39,7 @@ TEST_P(SimEndToEnd, TheWholeScriptReachesAListenerInOrder)
     // Fast, yet slow enough that a sanitizer build on a busy machine keeps up:
     // this test is about order and completeness, the benchmark about speed.
     config.reportsPerSecond = 2000;
+    config.pendingReports = 1'000'000; // a reader held up by the machine loses nothing
     config.loop = false;
     config.echoEvery = 40;
     auto platform = std::make_shared<SimHidPlatform>(config);
@@ -116,6 +117,7 @@ TEST(SimTablet, InterfacesStreamingAndEchoChecks)
     config.inputReportLength = 16;
     config.echoEvery = 1;
     config.reportsPerSecond = 8000;
+    config.pendingReports = 1'000'000; // the reads below see every report, however late
     SimHidPlatform platform(config);
 
     const auto interfaces = platform.EnumerateInterfaces();

@@ -82,6 +82,7 @@ public:
             return { *ended, 0 };
         if (s.failReads)
             return { IoStatus::Failed, 0 };
+        const bool waiting = !s.pending_.empty();
         const bool woke = s.changed_.wait_until(lock, Clock::now() + std::chrono::milliseconds(timeoutMs),
             [&] { return !s.pending_.empty() || s.EndedLocked(handle_, generation) || s.failReads; });
         if (const auto ended = s.EndedLocked(handle_, generation))
@@ -94,7 +95,9 @@ public:
         }
         std::vector<std::uint8_t> report = std::move(s.pending_.front());
         s.pending_.pop_front();
-        return FakeDeviceState::DeliverReport(report, buffer);
+        ReadResult result = FakeDeviceState::DeliverReport(report, buffer);
+        result.waiting = waiting;
+        return result;
     }
 
     bool GetReportDescriptor(std::vector<std::uint8_t>& descriptor) override

@@ -33,6 +33,7 @@ public:
     std::optional<std::vector<std::uint8_t>> reportDescriptor;
     std::optional<HidDeviceNames> names;
 
+    // Queues an input report; one queued before a read begins is read as waiting.
     void FeedReport(std::vector<std::uint8_t> report);
     std::vector<std::vector<std::uint8_t>> Writes() const;
     int ReadCalls() const;

@@ -1,6 +1,8 @@
 #include "link/platform/linux/HidrawDevice.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -36,6 +38,10 @@ HidrawDevice::HidrawDevice(HidrawDeviceSetup setup)
     : setup_(std::move(setup))
     , writer_(setup_.fd.Get(), setup_.nodes)
 {
+    // A read tries the descriptor before it waits, so the descriptor must not block.
+    const int flags = setup_.fd.Valid() ? ::fcntl(setup_.fd.Get(), F_GETFL) : -1;
+    if (flags >= 0 && !(flags & O_NONBLOCK))
+        ::fcntl(setup_.fd.Get(), F_SETFL, flags | O_NONBLOCK);
 }
 
 bool HidrawDevice::GetAttributes(HidAttributes& attributes)
@@ -54,29 +60,35 @@ ReadResult HidrawDevice::Read(std::span<std::uint8_t> buffer, int timeoutMs)
 {
     if (!waiter_.Valid())
         return { IoStatus::Failed, 0 };
+    if (waiter_.Interrupted())
+        return { IoStatus::Cancelled, 0 };
     // hidraw leaves out the report-id byte when the device numbers no reports;
     // Windows puts a 0 there, and everything above expects that layout.
     const std::size_t offset = setup_.numberedReports || buffer.empty() ? 0 : 1;
     const auto deadline = DeadlineAfter(timeoutMs);
+    // The descriptor does not block: a report that is there before any wait was
+    // queued by the kernel while the reader was away.
+    bool waiting = true;
     for (;;) {
+        const ssize_t n = ::read(setup_.fd.Get(), buffer.data() + offset, buffer.size() - offset);
+        if (n > 0) {
+            if (offset)
+                buffer[0] = 0;
+            std::fill(buffer.begin() + offset + static_cast<std::size_t>(n), buffer.end(), std::uint8_t { 0 });
+            return { IoStatus::Ok, buffer.size(), waiting };
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || errno != EAGAIN)
+            return { IoStatus::Failed, 0 }; // end of file (the peer is gone), ENODEV, EIO, ...
+
+        waiting = false;
         short revents = 0;
         const auto waited = waiter_.Wait(setup_.fd.Get(), POLLIN, deadline, revents);
         if (waited != IoWaiter::Result::Ready)
             return { StatusOf(waited), 0 };
         if (!(revents & POLLIN))
             return { IoStatus::Failed, 0 }; // hung up or errored with nothing left to read
-
-        const ssize_t n = ::read(setup_.fd.Get(), buffer.data() + offset, buffer.size() - offset);
-        if (n > 0) {
-            if (offset)
-                buffer[0] = 0;
-            std::fill(buffer.begin() + offset + static_cast<std::size_t>(n), buffer.end(), std::uint8_t { 0 });
-            return { IoStatus::Ok, buffer.size() };
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
-        // End of file (the peer is gone), ENODEV, EIO, ...: the device is unusable.
-        return { IoStatus::Failed, 0 };
     }
 }
 

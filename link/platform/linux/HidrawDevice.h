@@ -1,5 +1,6 @@
 #pragma once
-// One open hidraw node. Reads wait in poll() with their bound; writes are made
+// One open hidraw node. A read takes a report the kernel already queued at
+// once (marked waiting), else waits in poll() with its bound; writes are made
 // by a writer thread and waited for with theirs. CancelIo/Interrupt end those
 // waits at once through an eventfd.
 

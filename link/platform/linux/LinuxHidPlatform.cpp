@@ -3,6 +3,7 @@
 #include "link/platform/linux/HidrawDevice.h"
 #include "link/platform/linux/HidrawNames.h"
 #include "link/platform/linux/LibusbStringReader.h"
+#include "link/platform/linux/ReaderPriority.h"
 #include "link/platform/linux/ReportDescriptorParser.h"
 #include "link/platform/linux/UeventMonitor.h"
 #include "link/recording/RecordingHeader.h"
@@ -101,6 +102,13 @@ LinuxHidPlatform::LinuxHidPlatform(LinuxHidPlatformOptions options)
         options_.openUeventSocket = [] { return OpenUeventSocket(); };
     if (!options_.diagnostics)
         options_.diagnostics = &std::cerr;
+    if (!options_.prepareReaderThread)
+        options_.prepareReaderThread = [] { return RaiseReaderPriority(); };
+}
+
+std::string LinuxHidPlatform::PrepareReaderThread()
+{
+    return options_.prepareReaderThread();
 }
 
 std::vector<HidInterfaceInfo> LinuxHidPlatform::EnumerateInterfaces()

@@ -33,6 +33,8 @@ struct LinuxHidPlatformOptions {
     std::chrono::milliseconds arrivalOpenPatience { 2000 };
     std::chrono::milliseconds arrivalOpenInterval { 50 };
     std::ostream* diagnostics = nullptr; // default: std::cerr
+    // What a reader thread asks the system for; default: RaiseReaderPriority.
+    std::function<std::string()> prepareReaderThread;
 };
 
 class LinuxHidPlatform final : public HidPlatform {
@@ -44,6 +46,7 @@ public:
     std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() override;
     // From sysfs, which shows every user the descriptor even of a node closed to them.
     bool ReadReportDescriptor(const std::string& path, std::vector<std::uint8_t>& descriptor) override;
+    std::string PrepareReaderThread() override;
 
     // Nodes announced as arriving, with when; shared with the hot-plug monitors.
     class Arrivals;

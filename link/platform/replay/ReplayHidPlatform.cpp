@@ -227,7 +227,7 @@ ReadResult ReplayHidPlatform::Read(
                 const std::size_t offset = iface.numberedReports || buffer.empty() ? 0 : 1;
                 std::fill(buffer.begin(), buffer.end(), std::uint8_t { 0 });
                 std::copy_n(bytes.begin(), std::min(bytes.size(), buffer.size() - offset), buffer.begin() + offset);
-                return { IoStatus::Ok, buffer.size() };
+                return { IoStatus::Ok, buffer.size(), due <= now };
             }
         } else if (timeline_.Loop()) {
             due = deadline; // nothing to play on this interface

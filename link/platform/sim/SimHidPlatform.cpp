@@ -123,4 +123,20 @@ void SimHidPlatform::UnplugKeypad()
     Raise(HotPlugChange::Removal, { KeypadPath() });
 }
 
+void SimHidPlatform::SetReaderThreadSetup(std::function<std::string()> setup)
+{
+    std::lock_guard lock(mutex_);
+    readerSetup_ = std::move(setup);
+}
+
+std::string SimHidPlatform::PrepareReaderThread()
+{
+    std::function<std::string()> setup;
+    {
+        std::lock_guard lock(mutex_);
+        setup = readerSetup_;
+    }
+    return setup ? setup() : std::string {};
+}
+
 } // namespace tavik

@@ -8,6 +8,7 @@
 #include "link/platform/sim/SimKeypad.h"
 #include "link/platform/sim/SimTablet.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +38,11 @@ public:
     std::unique_ptr<HidDevice> Open(const std::string& path) override;
     std::unique_ptr<HotPlugMonitor> OpenHotPlugMonitor() override;
 
+    // What a reader thread asks the system for (PrepareReaderThread), since
+    // the simulated tablet's reads run on the reader too; unset: nothing.
+    void SetReaderThreadSetup(std::function<std::string()> setup);
+    std::string PrepareReaderThread() override;
+
 private:
     std::vector<int> TabletInterfaces() const { return { 0, 1, 2 }; }
     void Raise(HotPlugChange change, const std::vector<std::string>& paths);
@@ -46,6 +52,7 @@ private:
     mutable std::mutex mutex_;
     bool tabletPresent_ = true;
     bool keypadPresent_ = true;
+    std::function<std::string()> readerSetup_;
     HotPlugMonitorSet monitors_;
 };
 

@@ -82,30 +82,47 @@ void SimPenTablet::SetPlugged(bool plugged)
     changed_.notify_all();
 }
 
+std::uint64_t SimPenTablet::DroppedWhileFull() const
+{
+    std::lock_guard lock(mutex_);
+    return dropped_;
+}
+
 ReadResult SimPenTablet::Read(Handle& handle, Playback& playback, std::span<std::uint8_t> buffer, int timeoutMs)
 {
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::nanoseconds(1'000'000'000 / config_.reportsPerSecond);
     std::unique_lock lock(mutex_);
     const auto since = CancelGenerationLocked();
-    const auto now = Clock::now();
-    const auto deadline = now + std::chrono::milliseconds(timeoutMs);
-    // A reader that fell far behind resumes at the steady rate instead of bursting.
-    if (playback.nextDue == Clock::time_point {} || now - playback.nextDue > std::chrono::milliseconds(100))
-        playback.nextDue = now;
-    const bool ended = !config_.loop && playback.position >= script_.size();
-    while (!EndedLocked(handle, since) && (ended || Clock::now() < playback.nextDue)) {
-        const auto until = ended ? deadline : std::min(deadline, playback.nextDue);
-        if (Clock::now() >= deadline)
+    const auto begun = Clock::now();
+    const auto deadline = begun + std::chrono::milliseconds(timeoutMs);
+    if (playback.nextDue == Clock::time_point {})
+        playback.nextDue = begun; // the first read starts the stream
+    for (;;) {
+        if (const auto end = EndedLocked(handle, since))
+            return { *end, 0 };
+        const auto now = Clock::now();
+        const auto playing = [&] { return !script_.empty() && (config_.loop || playback.position < script_.size()); };
+        // Everything sent by now waits for the read, or is lost when too much does.
+        while (playing() && playback.nextDue <= now) {
+            if (std::size_t* into = playback.pending.Add(playback.nextDue))
+                *into = playback.position % script_.size();
+            else
+                ++dropped_;
+            ++playback.position;
+            playback.nextDue += period;
+        }
+        if (!playback.pending.Empty()) {
+            const auto& first = playback.pending.Front();
+            ReadResult result = DeliverReport(script_[first.payload], buffer);
+            result.waiting = first.due <= begun;
+            playback.pending.Pop();
+            return result;
+        }
+        if (now >= deadline)
             return { IoStatus::TimedOut, 0 };
-        changed_.wait_until(lock, until);
+        changed_.wait_until(lock, playing() ? std::min(deadline, playback.nextDue) : deadline);
     }
-    if (const auto end = EndedLocked(handle, since))
-        return { *end, 0 };
-    const SimReport& report = script_[playback.position % script_.size()];
-    ++playback.position;
-    playback.nextDue += period;
-    return DeliverReport(report, buffer);
 }
 
 SimPenTabletDevice::SimPenTabletDevice(std::shared_ptr<SimPenTablet> tablet)
@@ -170,6 +187,22 @@ void SimPenPlatform::Plug(bool plugged)
     }
     tablet_->SetPlugged(plugged);
     monitors_.Deliver({ plugged ? HotPlugChange::Arrival : HotPlugChange::Removal, true, Path() });
+}
+
+void SimPenPlatform::SetReaderThreadSetup(std::function<std::string()> setup)
+{
+    std::lock_guard lock(mutex_);
+    readerSetup_ = std::move(setup);
+}
+
+std::string SimPenPlatform::PrepareReaderThread()
+{
+    std::function<std::string()> setup;
+    {
+        std::lock_guard lock(mutex_);
+        setup = readerSetup_;
+    }
+    return setup ? setup() : std::string {};
 }
 
 std::vector<HidInterfaceInfo> SimPenPlatform::EnumerateInterfaces()

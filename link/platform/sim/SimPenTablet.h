@@ -2,16 +2,20 @@
 // A standards-based simulated pen tablet: one HID interface whose report
 // descriptor declares a digitizer pen, streaming the simulated tablet's strokes
 // as standard pen reports from the moment a handle is opened, as a
-// class-compliant tablet does. No vendor commands, no keys.
+// class-compliant tablet does. No vendor commands, no keys. Like the vendor
+// tablet (SimTablet) it sends on its own clock: reports a handle has not read
+// yet wait for it, up to hidraw's 64, and the newest beyond those are lost.
 
 #include "link/platform/HidPlatform.h"
 #include "link/platform/QueuedHotPlugMonitor.h"
 #include "link/platform/SimulatedDevice.h"
 #include "link/platform/SimulatedDeviceHandle.h"
+#include "link/platform/sim/SimPendingReports.h"
 #include "link/platform/sim/SimScript.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,22 +55,27 @@ public:
 
     const SimPenTabletConfig& Config() const { return config_; }
     const std::vector<SimReport>& Script() const { return script_; }
+    // Reports sent while a handle's pending ones were full, so never read; every handle's.
+    std::uint64_t DroppedWhileFull() const;
 
 private:
     friend class SimPenTabletDevice;
     friend class SimPenPlatform;
     template <class> friend class SimulatedDeviceHandle;
 
-    // Where one handle is in the script: each plays it from its own start.
+    // Where one handle is in the script: each plays it from its own start, and
+    // keeps its own pending reports (script positions) as an open hidraw file does.
     struct Playback {
         std::size_t position = 0;
         std::chrono::steady_clock::time_point nextDue {};
+        SimPendingReports<std::size_t> pending;
     };
     ReadResult Read(Handle& handle, Playback& playback, std::span<std::uint8_t> buffer, int timeoutMs);
     void SetPlugged(bool plugged);
 
     SimPenTabletConfig config_;
     std::vector<SimReport> script_;
+    std::uint64_t dropped_ = 0; // under mutex_
 };
 
 class SimPenTabletDevice final : public SimulatedDeviceHandle<SimPenTablet> {
@@ -93,6 +102,9 @@ public:
     SimPenTablet& Tablet() { return *tablet_; }
     static std::string Path();
     void Plug(bool plugged);
+    // What a reader thread asks the system for (PrepareReaderThread); unset: nothing.
+    void SetReaderThreadSetup(std::function<std::string()> setup);
+    std::string PrepareReaderThread() override;
 
     std::vector<HidInterfaceInfo> EnumerateInterfaces() override;
     std::unique_ptr<HidDevice> Open(const std::string& path) override;
@@ -102,6 +114,7 @@ private:
     std::shared_ptr<SimPenTablet> tablet_;
     std::mutex mutex_;
     bool present_ = true;
+    std::function<std::string()> readerSetup_;
     HotPlugMonitorSet monitors_;
 };
 

@@ -6,13 +6,6 @@
 
 namespace tavik {
 
-namespace {
-
-// A schedule further behind than this is restarted rather than caught up in a burst.
-constexpr auto kMaxLag = std::chrono::milliseconds(100);
-
-} // namespace
-
 std::vector<std::uint8_t> SimUtf16(const std::string& ascii)
 {
     std::vector<std::uint8_t> bytes;
@@ -25,6 +18,7 @@ std::vector<std::uint8_t> SimUtf16(const std::string& ascii)
 
 SimTablet::SimTablet(SimTabletConfig config)
     : config_(config)
+    , pending_(config.pendingReports)
 {
     if (config_.faults.productId)
         config_.productId = *config_.faults.productId;
@@ -55,9 +49,10 @@ SimTablet::SimTablet(SimTabletConfig config)
 void SimTablet::SetReportsPerSecond(int rate)
 {
     std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    SendDue(now); // at the old rate
     config_.reportsPerSecond = std::clamp(rate, 1, kMaxReportsPerSecond);
-    anchor_ = Clock::now();
-    slot_ = 0;
+    Restart(now);
     changed_.notify_all();
 }
 
@@ -65,6 +60,7 @@ void SimTablet::SetScript(std::vector<SimReport> script)
 {
     std::lock_guard lock(mutex_);
     script_ = std::move(script);
+    pending_.Clear();
     position_ = 0;
     stalledThisPass_ = false;
     scriptEnded_ = false;
@@ -86,8 +82,10 @@ void SimTablet::SetEchoEvery(int reports)
 void SimTablet::SetSilent(bool silent)
 {
     std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    SendDue(now); // what was sent before stays to be read
     silent_ = silent;
-    Restart(Clock::now());
+    Restart(now);
     changed_.notify_all();
 }
 
@@ -117,10 +115,10 @@ std::uint64_t SimTablet::ReportsSent() const
     return sent_;
 }
 
-std::uint64_t SimTablet::SkippedSlots() const
+std::uint64_t SimTablet::DroppedWhileFull() const
 {
     std::lock_guard lock(mutex_);
-    return skipped_;
+    return pending_.Lost();
 }
 
 bool SimTablet::WaitScriptEnd(std::chrono::milliseconds bound) const
@@ -158,13 +156,32 @@ void SimTablet::SetPlugged(bool plugged)
     std::lock_guard lock(mutex_);
     if (!SetPluggedLocked(plugged))
         return;
-    // A plugged-in tablet starts afresh.
+    // A plugged-in tablet starts afresh; what it sent before is gone.
+    pending_.Clear();
     started_ = false;
     position_ = 0;
     scriptEnded_ = false;
     sinceEcho_ = 0;
     echoOutstanding_ = false;
     changed_.notify_all();
+}
+
+void SimTablet::VendorHandleOpened()
+{
+    std::lock_guard lock(mutex_);
+    if (vendorHandles_++ == 0) {
+        // Nobody had the interface open: nothing waits for the new reader, and
+        // the stream goes on from now.
+        pending_.Clear();
+        Restart(Clock::now());
+    }
+}
+
+void SimTablet::VendorHandleClosed()
+{
+    std::lock_guard lock(mutex_);
+    if (--vendorHandles_ == 0)
+        pending_.Clear();
 }
 
 bool SimTablet::Streaming() const
@@ -186,23 +203,43 @@ SimTablet::Clock::time_point SimTablet::NextDue() const
     return anchor_ + offset;
 }
 
-SimReport SimTablet::NextReport()
+void SimTablet::SendDue(Clock::time_point now)
+{
+    while (Streaming()) {
+        // A stalling unit holds back its next report once per pass, halfway
+        // through the script: nothing falls due meanwhile.
+        if (config_.faults.stallMs > 0 && !stalledThisPass_ && position_ == script_.size() / 2) {
+            stalledThisPass_ = true;
+            anchor_ += std::chrono::milliseconds(config_.faults.stallMs);
+        }
+        const auto due = NextDue();
+        if (due > now)
+            return;
+        NextReport(pending_.Add(due));
+        ++slot_;
+    }
+}
+
+void SimTablet::NextReport(Pending* into)
 {
     const bool echoFits = config_.inputReportLength >= 16;
     if (echoFits && config_.echoEvery > 0 && sinceEcho_ >= config_.echoEvery) {
         sinceEcho_ = 0;
-        if (echoOutstanding_)
-            ++echoFaults_; // the last request was never answered
         echoSequence_ = static_cast<std::uint8_t>(echoSequence_ == 0xFF ? 1 : echoSequence_ + 1);
-        const std::uint8_t s = echoSequence_;
-        const std::uint8_t bytes[6]
-            = { s, static_cast<std::uint8_t>(s ^ 0x5A), 0x00, 0x33, static_cast<std::uint8_t>(s * 7), 0xA5 };
-        std::copy(std::begin(bytes), std::end(bytes), echoExpected_);
-        echoOutstanding_ = true;
-        ++echoRequests_;
-        return SimEchoRequest(bytes, config_.inputReportLength);
+        if (into) {
+            const std::uint8_t s = echoSequence_;
+            const std::uint8_t bytes[6]
+                = { s, static_cast<std::uint8_t>(s ^ 0x5A), 0x00, 0x33, static_cast<std::uint8_t>(s * 7), 0xA5 };
+            into->report = SimEchoRequest(bytes, config_.inputReportLength);
+            into->echoRequest = true;
+        }
+        return;
     }
-    SimReport report = script_[position_++];
+    if (into) {
+        into->report = script_[position_];
+        into->echoRequest = false;
+    }
+    ++position_;
     ++sinceEcho_;
     if (position_ >= script_.size()) {
         position_ = 0;
@@ -212,50 +249,46 @@ SimReport SimTablet::NextReport()
             changed_.notify_all();
         }
     }
-    return report;
+}
+
+void SimTablet::EchoRequestRead(const SimReport& request)
+{
+    // A request is asked when the host reads it; the one before it had to be answered by then.
+    if (echoOutstanding_)
+        ++echoFaults_;
+    std::copy(request.begin() + 10, request.begin() + 16, echoExpected_);
+    echoOutstanding_ = true;
+    ++echoRequests_;
 }
 
 ReadResult SimTablet::Read(Handle& handle, bool vendorInterface, std::span<std::uint8_t> buffer, int timeoutMs)
 {
     std::unique_lock lock(mutex_);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto begun = Clock::now();
+    const auto deadline = begun + std::chrono::milliseconds(timeoutMs);
     const auto cancelGeneration = CancelGenerationLocked();
     for (;;) {
         if (const auto ended = EndedLocked(handle, cancelGeneration))
             return { *ended, 0 };
-        auto now = Clock::now();
-        if (vendorInterface && Streaming()) {
-            // A stalling unit holds back its next report once per pass, halfway through the script.
-            if (config_.faults.stallMs > 0 && !stalledThisPass_ && position_ == script_.size() / 2) {
-                stalledThisPass_ = true;
-                anchor_ += std::chrono::milliseconds(config_.faults.stallMs);
-            }
-            auto due = NextDue();
-            if (now - due > kMaxLag) {
-                // Every slot due by now but the one sent below is skipped.
-                const auto behind = std::chrono::duration_cast<std::chrono::nanoseconds>(now - anchor_).count();
-                const auto dueSlots = static_cast<std::uint64_t>(behind)
-                    * static_cast<std::uint64_t>(config_.reportsPerSecond) / 1'000'000'000ull;
-                skipped_ += dueSlots > slot_ ? dueSlots - slot_ : 0;
-                Restart(now);
-                due = now;
-            }
-            if (now >= due) {
-                const SimReport report = NextReport();
-                ++slot_;
+        const auto now = Clock::now();
+        if (vendorInterface) {
+            SendDue(now);
+            if (!pending_.Empty()) {
+                const auto& first = pending_.Front();
+                if (first.payload.echoRequest)
+                    EchoRequestRead(first.payload.report);
+                ReadResult result = DeliverReport(first.payload.report, buffer);
+                result.waiting = first.due <= begun;
+                pending_.Pop();
                 ++sent_;
                 if (departures_.size() < departureCapacity_)
                     departures_.push_back(Clock::now());
-                return DeliverReport(report, buffer);
+                return result;
             }
-            if (now >= deadline)
-                return { IoStatus::TimedOut, 0 };
-            changed_.wait_until(lock, std::min(due, deadline));
-            continue;
         }
         if (now >= deadline)
             return { IoStatus::TimedOut, 0 };
-        changed_.wait_until(lock, deadline);
+        changed_.wait_until(lock, vendorInterface && Streaming() ? std::min(NextDue(), deadline) : deadline);
     }
 }
 
@@ -313,6 +346,14 @@ SimTabletDevice::SimTabletDevice(std::shared_ptr<SimTablet> tablet, bool vendorI
     , vendorInterface_(vendorInterface)
     , interfaceNumber_(interfaceNumber)
 {
+    if (vendorInterface_)
+        device_->VendorHandleOpened();
+}
+
+SimTabletDevice::~SimTabletDevice()
+{
+    if (vendorInterface_)
+        device_->VendorHandleClosed();
 }
 
 bool SimTabletDevice::GetAttributes(HidAttributes& attributes)

@@ -3,11 +3,17 @@
 // once it has received the start command, at a steady configurable rate, asks
 // for echoes now and then and checks the replies, and answers its identity
 // descriptors. All of it is shared by every open handle of the tablet.
+//
+// Reports fall due on the tablet's own clock whether or not a read is waiting
+// for them. Those a reader has not taken yet wait for it, as the kernel keeps
+// them, and are read in order, marked as waiting; when more fall due than fit,
+// the newest are lost while the script goes on past them.
 
 #include "link/platform/HidPlatform.h"
 #include "link/platform/SimulatedDevice.h"
 #include "link/platform/SimulatedDeviceHandle.h"
 #include "link/platform/sim/SimFaults.h"
+#include "link/platform/sim/SimPendingReports.h"
 #include "link/platform/sim/SimScript.h"
 
 #include <chrono>
@@ -25,6 +31,9 @@ struct SimTabletConfig {
     std::uint16_t inputReportLength = 12;
     std::uint16_t outputReportLength = 16;
     int reportsPerSecond = 200; // 1..8000
+    // Reports kept for a reader that is away, as hidraw keeps them; beyond
+    // these the newest are lost.
+    std::size_t pendingReports = kHidrawPendingReports;
     int echoEvery = 64; // an echo request after this many script reports; 0: none
     bool loop = true; // start the script over when it ends
     SimGeometry geometry;
@@ -56,9 +65,8 @@ public:
 
     bool Started() const;
     std::uint64_t ReportsSent() const;
-    // Report slots that fell due while the reader lagged more than 100 ms behind
-    // and were skipped, not sent: a real tablet's reports lost in the same spot.
-    std::uint64_t SkippedSlots() const;
+    // Reports sent while the pending ones filled the queue, so never read.
+    std::uint64_t DroppedWhileFull() const;
     // True once a non-looping script has been played to its end.
     bool WaitScriptEnd(std::chrono::milliseconds bound) const;
     int EchoRequests() const;
@@ -83,10 +91,24 @@ private:
     // Platform side.
     void SetPlugged(bool plugged);
 
+    // A vendor handle opened or closed: the first one open starts with nothing pending.
+    void VendorHandleOpened();
+    void VendorHandleClosed();
+
+    // A sent report waiting for a read.
+    struct Pending {
+        SimReport report;
+        bool echoRequest = false;
+    };
+
     bool Streaming() const; // under mutex_
     Clock::time_point NextDue() const; // under mutex_
     void Restart(Clock::time_point now); // under mutex_
-    SimReport NextReport(); // under mutex_
+    // Sends every report due by `now` into the pending ones (under mutex_).
+    void SendDue(Clock::time_point now);
+    // The next report of the stream, written to `into` unless it is lost (under mutex_).
+    void NextReport(Pending* into);
+    void EchoRequestRead(const SimReport& request); // under mutex_
     void HandleCommand(std::span<const std::uint8_t> report); // under mutex_
 
     SimTabletConfig config_;
@@ -107,8 +129,9 @@ private:
     int echoFaults_ = 0;
     Clock::time_point anchor_ {};
     std::uint64_t slot_ = 0; // reports due since anchor_
-    std::uint64_t sent_ = 0;
-    std::uint64_t skipped_ = 0;
+    std::uint64_t sent_ = 0; // reports read
+    SimPendingReports<Pending> pending_;
+    int vendorHandles_ = 0;
     std::vector<SimReport> writes_;
     std::size_t departureCapacity_ = 0;
     std::vector<Clock::time_point> departures_;
@@ -119,6 +142,9 @@ class SimTabletDevice final : public SimulatedDeviceHandle<SimTablet> {
 public:
     // `interfaceNumber` is the USB interface the handle stands for (2 is the vendor one).
     SimTabletDevice(std::shared_ptr<SimTablet> tablet, bool vendorInterface, int interfaceNumber = 2);
+    ~SimTabletDevice() override;
+    SimTabletDevice(const SimTabletDevice&) = delete;
+    SimTabletDevice& operator=(const SimTabletDevice&) = delete;
 
     bool GetAttributes(HidAttributes& attributes) override;
     bool GetCaps(HidCaps& caps) override;
