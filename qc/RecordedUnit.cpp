@@ -16,6 +16,9 @@ namespace tavik {
 
 namespace {
 
+// A high-speed interrupt endpoint's shortest interval is 125 µs.
+constexpr std::int64_t kCatchUpUs = 100;
+
 std::string Hex4(std::uint16_t v)
 {
     char text[8];
@@ -118,8 +121,10 @@ bool ReadRecordedUnit(std::istream& in, RecordedUnit& unit, std::string& error)
         // Emptied after every report, so the queue never fills and drops nothing.
         for (TabletEvent e = queue.Pop(); e.kind != 0; e = queue.Pop())
             out.events.emplace_back(e, report.timeUs);
-        // A recording's stamps are what the recorder read; it marks no report late.
-        out.arrivals.push_back(ReportArrival { report.timeUs, false, decoder.PenInRange() });
+        // A recording keeps read stamps only. Reports read back to back, closer than any USB
+        // device sends them, were waiting for a recorder that had fallen behind: late.
+        const bool late = !out.arrivals.empty() && report.timeUs - out.arrivals.back().stampUs < kCatchUpUs;
+        out.arrivals.push_back(ReportArrival { report.timeUs, late, decoder.PenInRange() });
     }
     if (out.reports == 0) {
         error = "the recording holds no reports of the tablet";

@@ -90,13 +90,51 @@ TEST_F(QcTool, GoodUnitPassesAndIsListedFromTheDefaultStore)
     EXPECT_NE(csv.err.find("pass rate 100.0 %"), std::string::npos) << csv.err; // the CSV stays pure
 }
 
+// A unit that sent a report every 5 ms, keys and wheel included, passes the profile learned from it.
+TEST_F(QcTool, LearnThenCheckOnTheSameRecordingPasses)
+{
+    for (const char* recording : { "good.hid", "golden.hid" }) {
+        SCOPED_TRACE(recording);
+        const ToolRun learned = Tool({ "learn", kData + recording });
+        ASSERT_EQ(learned.status, kQcPass) << learned.err;
+        const std::string profile = Write("own.json", learned.out);
+        const ToolRun check = Tool({ "check", "--profile", profile, kData + recording });
+        EXPECT_EQ(check.status, kQcPass) << check.out << check.err;
+    }
+}
+
+// Learning from a unit that did not pass the model's profile is refused unless forced, and a
+// forced profile says what it left out.
+TEST_F(QcTool, LearningFromAUnitThatFailsIsRefusedUnlessForced)
+{
+    auto model = nlohmann::json::parse(std::ifstream(Profile()));
+    model["keys"].push_back(9); // the unit has eight
+    const std::string nine = Write("nine.json", model.dump());
+
+    const ToolRun refused = Tool({ "learn", kData + "good.hid", "--profile", nine });
+    EXPECT_EQ(refused.status, kQcFail);
+    EXPECT_TRUE(refused.out.empty());
+    EXPECT_NE(refused.err.find("not learning from a unit that did not pass"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("keys not reached"), std::string::npos) << refused.err;
+
+    const ToolRun forced = Tool({ "learn", kData + "good.hid", "--profile", nine, "--force" });
+    ASSERT_EQ(forced.status, kQcPass) << forced.err;
+    const auto j = nlohmann::json::parse(forced.out);
+    EXPECT_EQ(j["learnedFrom"]["verdict"], "fail");
+    ASSERT_EQ(j["learnedFrom"]["leftOut"].size(), 1u);
+    EXPECT_EQ(j["learnedFrom"]["leftOut"][0].get<std::string>().rfind("keys not reached", 0), 0u) << j.dump();
+}
+
 TEST_F(QcTool, UsageAndUnreadableInputExitTwoWithAMessage)
 {
     const std::string profile = Profile();
     const std::string good = kData + "good.hid";
     const std::string malformed = Write("bad.hid", "D: 0\nI: 3 6c1e 0120\nE: 0.000000 2 02 A0\nE: what\n");
     const std::string notJson = Write("bad.json", "{\"keys\": [1, ");
-    const std::string badKey = Write("key.json", "{\"keys\": [40]}");
+    auto withKey40 = nlohmann::json::parse(std::ifstream(profile));
+    withKey40["keys"] = { 40 };
+    const std::string badKey = Write("key.json", withKey40.dump());
+    const std::string silent = Write("silent.json", "{}");
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -113,6 +151,7 @@ TEST_F(QcTool, UsageAndUnreadableInputExitTwoWithAMessage)
         { { "check", "--profile", profile, malformed }, "line 4" },
         { { "check", "--profile", notJson, good }, "not valid JSON" },
         { { "check", "--profile", badKey, good }, "numbered 1 to 32" },
+        { { "check", "--profile", silent, good }, "\"identity\" is missing" },
         { { "check", "--profile", dir_ / "missing.json", good }, "cannot open profile" },
     };
     for (const auto& c : cases) {

@@ -83,8 +83,7 @@ TEST(ReportTiming, TellsTheUnitsGapsFromTheStations)
         { "host stall, every report held", Timeline().OnTime(20).Stall(80000, 16).OnTime(20), 0, 1, 0 },
         // Two of them in a row, and one while out of range: none is the unit's.
         { "stalls in and out of range",
-            Timeline().OnTime(10).Stall(40000, 8).OnTime(10).Leave().OnTime(1).Stall(90000, 18).OnTime(10), 0, 2,
-            0 },
+            Timeline().OnTime(10).Stall(40000, 8).OnTime(10).Leave().OnTime(1).Stall(90000, 18).OnTime(10), 0, 2, 0 },
         // 45 ms away with 4 reports held: 20 ms of the 50 are theirs, room for a 30 ms gap.
         { "a stall that could hide a gap", Timeline().OnTime(20).Stall(45000, 4).OnTime(20), 0, 1, 1 },
         // 85 ms with 3 reports held: on average over the limit, so the unit had a gap.

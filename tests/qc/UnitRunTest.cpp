@@ -138,8 +138,7 @@ TEST(UnitRun, AFailedItemDoesNotEndTheUnitSoEveryFaultIsNamed)
         if (ItemFailed(i.status))
             failed.push_back(i.item + ":" + std::string(ItemStatusName(i.status)));
     }
-    EXPECT_EQ(failed,
-        (std::vector<std::string> { "keys:not reached", "barrel:not reached", "pressure-release:fail" }));
+    EXPECT_EQ(failed, (std::vector<std::string> { "keys:not reached", "barrel:not reached", "pressure-release:fail" }));
     EXPECT_EQ(r.verdict, "fail");
 }
 
