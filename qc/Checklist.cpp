@@ -341,8 +341,13 @@ ItemResult Checklist::PenStates() const
 
 ItemResult Checklist::Drops() const
 {
+    // Events are lost at the station (a queue that overflowed), never by the unit: what it did
+    // then is unknown, so the unit is to be tested again rather than failed.
     const std::uint64_t drops = Observations().drops;
-    return Make("drops", drops == 0 ? ItemStatus::Pass : ItemStatus::Fail, std::to_string(drops) + " dropped", "0");
+    if (drops > 0)
+        return Make("drops", ItemStatus::Incomplete, std::to_string(drops) + " events lost by the station: retest",
+            "0 lost");
+    return Make("drops", ItemStatus::Pass, "0 lost", "0 lost");
 }
 
 } // namespace tavik

@@ -79,11 +79,12 @@ TimingVerdict ReportTiming::Judge(const TimingLimits& limits) const
         if (s.inRange) {
             // The tail is at least as long as the unit's last interval; an average over the
             // limit means one interval at least was over it.
-            const double proved = std::max(average, static_cast<double>(s.tailUs));
+            const bool full = s.lateReports >= limits.hostQueue - 1;
+            const double proved = std::max(full ? 0.0 : average, static_cast<double>(s.tailUs));
             if (proved > v.limitUs) {
                 ++v.gaps;
                 v.longestGapUs = std::max(v.longestGapUs, static_cast<std::int64_t>(proved));
-            } else if (widest > v.limitUs) {
+            } else if (full || widest > v.limitUs) {
                 hidden = true;
                 ++v.hidden;
             }

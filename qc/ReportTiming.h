@@ -20,6 +20,9 @@ struct TimingLimits {
     // Held reports are taken to come this share of the median apart; below 1 for a unit whose
     // reports bunch, so that fewer of them are needed to leave room for a gap.
     double spacingFraction = 1.0;
+    // Reports the system keeps for a reader that is away (hidraw: 64); a stall that held
+    // about that many may have lost the newest, so it proves nothing about the unit.
+    int hostQueue = 64;
 };
 
 struct TimingVerdict {

@@ -131,7 +131,6 @@ TEST(Checklist, EachFaultFailsItsItemOnly)
         { "gap of 4 medians", [] { return Check(Session({ .gapUs = 15000 })); }, { "gaps" } },
         { "slow report rate", [] { return Check(Session({ .step = 6000 })); }, { "report-rate" } },
         { "move without down", [] { return Check(Session({ .moveWithoutDown = true })); }, { "pen-states" } },
-        { "queue dropped reports", [] { return Check(Session(), GoodIdentity(), GoodProfile(), 3); }, { "drops" } },
         { "other product id", [&] { return Check(Session(), otherPid); }, { "identity" } },
         { "other firmware", [&] { return Check(Session(), otherFirmware); }, { "identity" } },
     };
@@ -160,6 +159,15 @@ TEST(Checklist, ItemsArePendingWhileTheUnitIsWorkedAndNotReachedWhenItEndsUndeci
     EXPECT_EQ(list.Verdict(), ItemStatus::Fail);
     EXPECT_EQ(list.Results()[1].status, ItemStatus::NotReached);
     EXPECT_EQ(list.Results()[10].status, ItemStatus::Pass); // drops: none
+}
+
+// What the station lost or could not see is no fault of the unit: it is tested again.
+TEST(Checklist, EventsLostByTheStationMakeTheUnitIncompleteNotFailed)
+{
+    const Checklist list = Check(Session(), GoodIdentity(), GoodProfile(), 3);
+    EXPECT_TRUE(FailedItems(list).empty());
+    EXPECT_EQ(list.Results().back().status, ItemStatus::Incomplete);
+    EXPECT_EQ(list.Verdict(), ItemStatus::Incomplete);
 }
 
 TEST(Checklist, KeyReleasedWithAWheelStepCountsAsReleased)

@@ -88,6 +88,8 @@ TEST(ReportTiming, TellsTheUnitsGapsFromTheStations)
         { "a stall that could hide a gap", Timeline().OnTime(20).Stall(45000, 4).OnTime(20), 0, 1, 1 },
         // 85 ms with 3 reports held: on average over the limit, so the unit had a gap.
         { "a stall that proves a gap", Timeline().OnTime(20).Stall(85000, 3).OnTime(20), 1, 1, 0 },
+        // 400 ms away at 5 ms: the system kept 64 and lost the rest, which proves no gap of the unit.
+        { "a stall longer than the system keeps", Timeline().OnTime(20).Stall(400000, 64).OnTime(20), 0, 1, 1 },
         // Woken 40 ms late for a report that was not waiting yet, then a burst: that report's
         // stamp is the reader's, not the unit's, and its long interval is no gap.
         { "a late wake-up before a burst", Timeline().OnTime(20).WokenLate(40000).OnTime(20), 0, 1, 0 },
