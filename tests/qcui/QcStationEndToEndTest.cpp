@@ -14,6 +14,7 @@
 #include "qc/RecordStore.h"
 #include "qc/RecordedUnit.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -21,8 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace tavik::test {
 namespace {
@@ -36,12 +40,36 @@ struct ScriptedQcDialogs final : QcPanelDialogs {
         suggestedPath = suggested;
         return saveAnswer;
     }
-    std::optional<QString> ProfileToOpen(QWidget*) override { return std::nullopt; }
-    std::optional<QString> FailNote(QWidget*) override { return noteAnswer; }
+    std::optional<QString> FailNote(QWidget*) override
+    {
+        if (whileFailNoteIsOpen)
+            whileFailNoteIsOpen();
+        return noteAnswer;
+    }
+    std::optional<QcStationOptions> StationSettings(QWidget*, const QcStationOptions& current) override
+    {
+        ++settingsAsked;
+        if (!settingsAnswer)
+            return std::nullopt;
+        QcStationOptions out = current;
+        out.station = settingsAnswer->station;
+        out.operatorName = settingsAnswer->operatorName;
+        return out;
+    }
+    bool LearnDespite(QWidget*, const QStringList& problems) override
+    {
+        learnProblems = problems;
+        return learnAnyway;
+    }
 
     QString suggestedPath;
     std::optional<QString> saveAnswer;
     std::optional<QString> noteAnswer;
+    std::function<void()> whileFailNoteIsOpen;
+    std::optional<QcStationOptions> settingsAnswer;
+    int settingsAsked = 0;
+    QStringList learnProblems;
+    bool learnAnyway = false;
 };
 
 std::vector<UnitRecord> StoredRecords(const std::string& url)
@@ -60,7 +88,7 @@ std::vector<std::string> FailedItems(const UnitRecord& r)
 {
     std::vector<std::string> failed;
     for (const ItemResult& i : r.items) {
-        if (i.status == ItemStatus::Fail)
+        if (ItemFailed(i.status))
             failed.push_back(i.item);
     }
     return failed;
@@ -91,23 +119,23 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
 
-    // The simulated tablet's profile, learned from a recording of a good unit. The
-    // rate and gap figures are judged loosely here: a busy test machine's scheduling
-    // is not what these tests are about, and one pass of the script hovers for only
-    // 15 intervals.
-    void WriteProfile()
+    // The simulated tablet's profile, learned from a recording of a good unit, with the
+    // default limits (one pass of the script hovers for only 15 intervals, so fewer are
+    // needed) and a short time limit, so that an undecided unit ends within the test.
+    void WriteProfile(double timeLimitS = 20)
     {
         RecordedUnit golden;
         std::string error;
         ASSERT_TRUE(LoadRecordedUnit(std::string(TAVIK_TEST_DATA) + "/qc/golden.hid", golden, error)) << error;
         ProfileLearner learner;
         learner.SetIdentity(golden.identity);
+        for (const ReportArrival& a : golden.arrivals)
+            learner.FeedReport(a);
         for (const auto& [event, stamp] : golden.events)
             learner.Feed(event, stamp);
         QcProfile profile = learner.Learn("sim-tablet");
-        profile.thresholds.gapFactor = 100;
-        profile.thresholds.rateFraction = 0.2;
         profile.thresholds.minIntervals = 10;
+        profile.unitTimeLimitS = timeLimitS;
         std::ofstream(profilePath.toStdString()) << ProfileToJson(profile);
     }
 
@@ -127,8 +155,8 @@ protected:
         options.link = TabletLink::Create(platform);
         options.executablePath = exeDir.filePath(QStringLiteral("tavik"));
         options.cursorEmulation = false;
-        options.qc
-            = { withProfile ? profilePath : QString(), QStringLiteral("st-3"), QStringLiteral("ann"), recordsUrl };
+        options.qc = { withProfile ? profilePath : QString(), QStringLiteral("st-3"), QStringLiteral("ann"), recordsUrl,
+            false };
         options.qcDialogs = dialogs;
         dlg = std::make_unique<CTavikDlg>(options);
         dlg->OnInitDialog();
@@ -158,7 +186,18 @@ protected:
     bool WaitSaved(QcPanel& panel, int records)
     {
         return QTest::qWaitFor(
-            [&] { return panel.Session().units == records && panel.RecordsInFlight() == 0; }, kWaitMs);
+            [&] { return panel.Session().tests == records && panel.RecordsInFlight() == 0; }, kWaitMs);
+    }
+
+    // Waits for the unit's final verdict (the banner shows it without a countdown).
+    bool WaitVerdict(QcPanel& panel, const char* banner)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                panel.Drain();
+                return panel.VerdictText() == QString::fromUtf8(banner);
+            },
+            kWaitMs);
     }
 
     QTemporaryDir dir;
@@ -177,14 +216,13 @@ TEST_F(QcStation, GoodUnitPassesAndItsRecordIsSaved)
     EXPECT_EQ(panel.SerialText(), QStringLiteral("SIM0120-000001"));
     EXPECT_TRUE(panel.VerdictText().startsWith(QStringLiteral("TESTING")));
     Play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.VerdictText() == QStringLiteral("PASS"); }, kWaitMs))
-        << Describe(panel);
+    ASSERT_TRUE(WaitVerdict(panel, "PASS")) << Describe(panel);
     ASSERT_TRUE(WaitSaved(panel, 1));
     EXPECT_TRUE(panel.LastSave() && panel.LastSave()->saved) << panel.SaveStatusText().toStdString();
     EXPECT_TRUE(panel.SaveStatusText().startsWith(QStringLiteral("Record: saved to")));
     EXPECT_EQ(panel.Session().passed, 1);
-    EXPECT_NE(
-        panel.findChild<QLabel*>(QStringLiteral("session"))->text().indexOf(QStringLiteral("pass rate 100.0 %")), -1);
+    EXPECT_TRUE(panel.SessionText().contains(QStringLiteral("first-pass yield 100.0 %")))
+        << panel.SessionText().toStdString();
 
     // Large, and green.
     const QLabel* banner = panel.findChild<QLabel*>(QStringLiteral("verdict"));
@@ -202,54 +240,53 @@ TEST_F(QcStation, GoodUnitPassesAndItsRecordIsSaved)
     EXPECT_EQ(records[0].station, "st-3");
     EXPECT_EQ(records[0].operatorName, "ann");
     EXPECT_EQ(records[0].profile, "sim-tablet");
+    EXPECT_EQ(records[0].profileHash.size(), 64u);
     EXPECT_EQ(records[0].items.size(), 11u);
 }
 
-TEST_F(QcStation, WrongProductIdFailsAtOnceNamingIdentity)
+// A unit is judged to its end, so the record names every fault of the unit, and nothing else.
+TEST_F(QcStation, AFaultyUnitFailsNamingItsFaultAndNothingElse)
 {
-    WriteProfile();
-    SimFaults faults;
-    faults.productId = 0x1234;
-    QcPanel& panel = Open(faults);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.VerdictText() == QStringLiteral("FAIL"); }, kWaitMs));
-    EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("reason"))->text(), QStringLiteral("Failed: identity"));
-    ASSERT_TRUE(WaitSaved(panel, 1));
-    const auto records = StoredRecords(recordsUrl.toStdString());
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].verdict, "fail");
-    EXPECT_EQ(FailedItems(records[0]), std::vector<std::string> { "identity" });
+    WriteProfile(4);
+    SimFaults deadKey;
+    deadKey.deadKeys = { 3 };
+    SimFaults otherProduct;
+    otherProduct.productId = 0x1234;
+    SimFaults deadBarrel;
+    deadBarrel.deadBarrels = { 1 };
+    SimFaults cappedPressure;
+    cappedPressure.pressureCapPercent = 70;
+    SimFaults deadKeyAndWheel;
+    deadKeyAndWheel.deadKeys = { 5 };
+    deadKeyAndWheel.deadWheelStep = -1;
+    const struct {
+        const char* name;
+        SimFaults faults;
+        std::vector<std::string> failed;
+        const char* reason;
+    } cases[] = {
+        { "dead key", deadKey, { "keys" }, "keys (not reached)" },
+        { "other product", otherProduct, { "identity" }, "identity" },
+        { "dead barrel button", deadBarrel, { "barrel" }, "barrel (not reached)" },
+        { "capped pressure", cappedPressure, { "pressure-range" }, "pressure-range (not reached)" },
+        { "two faults", deadKeyAndWheel, { "keys", "wheel" }, "keys (not reached)  ·  wheel (not reached)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.filePath(QStringLiteral("qc.sqlite")));
+        QcPanel& panel = Open(c.faults);
+        Play();
+        ASSERT_TRUE(WaitVerdict(panel, "FAIL")) << Describe(panel);
+        EXPECT_EQ(panel.ReasonText(), QString::fromUtf8(c.reason));
+        ASSERT_TRUE(WaitSaved(panel, 1));
+        const auto records = StoredRecords(recordsUrl.toStdString());
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].verdict, "fail");
+        EXPECT_EQ(FailedItems(records[0]), c.failed) << Describe(panel);
+    }
 }
 
-// Another vendor's pen tablet states no identity strings; its unit is still shown
-// and recorded under the serial the system knows it by.
-TEST_F(QcStation, AStandardPenTabletIsShownAndRecordedUnderItsSerial)
-{
-    WriteProfile();
-    recordsUrl = dir.filePath(QStringLiteral("qc.sqlite"));
-    CTavikDlg::Options options;
-    options.link = TabletLink::Create(std::make_shared<SimPenPlatform>());
-    options.executablePath = exeDir.filePath(QStringLiteral("tavik"));
-    options.cursorEmulation = false;
-    options.qc = { profilePath, QStringLiteral("st-3"), QStringLiteral("ann"), recordsUrl };
-    options.qcDialogs = dialogs;
-    dlg = std::make_unique<CTavikDlg>(options);
-    dlg->OnInitDialog();
-    QcPanel& panel = *dlg->ShowQcPanel();
-    panel.Drain();
-
-    EXPECT_EQ(panel.SerialText(), QString::fromUtf8(kSimPenSerial));
-    EXPECT_TRUE(panel.findChild<QLabel*>(QStringLiteral("unit"))->text().endsWith(QStringLiteral("firmware 1.00")))
-        << panel.findChild<QLabel*>(QStringLiteral("unit"))->text().toStdString();
-    // The profile is the vendor tablet's: this unit fails on its identity at once.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.VerdictText() == QStringLiteral("FAIL"); }, kWaitMs));
-    ASSERT_TRUE(WaitSaved(panel, 1));
-    const auto records = StoredRecords(recordsUrl.toStdString());
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].serial, kSimPenSerial);
-    EXPECT_EQ(records[0].firmware, "1.00");
-}
-
-// A unit whose third key is dead is never decided by itself: the keys stay pending.
+// A unit whose third key is dead is never decided by itself: the keys stay open.
 TEST_F(QcStation, UndecidedUnitEndsAsTheOperatorOrTheUnplugSays)
 {
     WriteProfile();
@@ -267,9 +304,10 @@ TEST_F(QcStation, UndecidedUnitEndsAsTheOperatorOrTheUnplugSays)
                 dialogs->noteAnswer = QStringLiteral("scratch on the surface");
                 p.FailUnit();
             },
-            "FAIL", "fail", "scratch on the surface", {} },
-        { "unplug", [this](QcPanel&) { platform->UnplugTablet(); }, "NO UNIT", "incomplete",
-            "incomplete: unplugged before every item was decided", {} },
+            "FAIL", "fail", "scratch on the surface", { "keys" } },
+        // The verdict stays on screen after the unplug.
+        { "unplug", [this](QcPanel&) { platform->UnplugTablet(); }, "INCOMPLETE", "incomplete",
+            "unplugged before every item was decided", { "keys" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,13 +320,7 @@ TEST_F(QcStation, UndecidedUnitEndsAsTheOperatorOrTheUnplugSays)
         ASSERT_TRUE(panel.VerdictText().startsWith(QStringLiteral("TESTING"))) << panel.VerdictText().toStdString();
         EXPECT_NE(panel.Items()[1].measured.find("missing: K3"), std::string::npos);
         c.end(panel);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                panel.Drain();
-                return panel.VerdictText() == QString::fromUtf8(c.banner);
-            },
-            kWaitMs))
-            << panel.VerdictText().toStdString();
+        ASSERT_TRUE(WaitVerdict(panel, c.banner)) << panel.VerdictText().toStdString();
         ASSERT_TRUE(WaitSaved(panel, 1));
         const auto records = StoredRecords(recordsUrl.toStdString());
         ASSERT_EQ(records.size(), 1u);
@@ -297,6 +329,120 @@ TEST_F(QcStation, UndecidedUnitEndsAsTheOperatorOrTheUnplugSays)
         EXPECT_EQ(FailedItems(records[0]), c.failed);
         EXPECT_EQ(records[0].serial, "SIM0120-000001");
     }
+}
+
+// "Fail unit…" open while the unit passes: the unit keeps its one record.
+TEST_F(QcStation, AManualFailConfirmedAfterTheVerdictIsRefused)
+{
+    WriteProfile();
+    QcPanel& panel = Open();
+    dialogs->noteAnswer = QStringLiteral("looked scratched");
+    dialogs->whileFailNoteIsOpen = [&] {
+        Play();
+        ASSERT_TRUE(WaitVerdict(panel, "PASS")) << Describe(panel);
+    };
+    panel.FailUnit();
+    EXPECT_TRUE(panel.MessageText().contains(QStringLiteral("NOT recorded"))) << panel.MessageText().toStdString();
+    EXPECT_EQ(panel.VerdictText(), QStringLiteral("PASS"));
+    ASSERT_TRUE(WaitSaved(panel, 1));
+    EXPECT_EQ(panel.Session().units, 1);
+    const auto records = StoredRecords(recordsUrl.toStdString());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].verdict, "pass");
+}
+
+// A serial scanned before the plug-in names the next unit; testing it again is one unit, two tests.
+TEST_F(QcStation, AScannedSerialNamesTheUnitAndARetestIsOneUnit)
+{
+    WriteProfile();
+    SimFaults faults;
+    faults.deadKeys = { 3 };
+    QcPanel& panel = Open(faults);
+    platform->UnplugTablet();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            panel.Drain();
+            return !panel.UnitPlugged();
+        },
+        kWaitMs));
+    panel.SubmitSerial(QStringLiteral("SIM0120-000001"));
+    EXPECT_EQ(panel.NextSerial(), QStringLiteral("SIM0120-000001"));
+    platform->PlugTablet();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            panel.Drain();
+            return panel.UnitPlugged();
+        },
+        kWaitMs));
+    EXPECT_EQ(panel.CurrentUnit()->ScannedSerial(), "SIM0120-000001");
+    panel.FinishUnit();
+    platform->UnplugTablet();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            panel.Drain();
+            return !panel.UnitPlugged();
+        },
+        kWaitMs));
+    // The unit comes back from repair with the wrong label: the scan and its own serial differ.
+    panel.SubmitSerial(QStringLiteral("SIM0120-000002"));
+    platform->PlugTablet();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            panel.Drain();
+            return panel.UnitPlugged() && !panel.CurrentUnit()->Closed();
+        },
+        kWaitMs));
+    panel.FinishUnit();
+    ASSERT_TRUE(WaitSaved(panel, 2));
+    const std::vector<ItemResult> items = panel.CurrentUnit()->Results();
+    EXPECT_EQ(items[0].status, ItemStatus::Fail);
+    EXPECT_NE(items[0].measured.find("the unit states serial \"SIM0120-000001\", scanned \"SIM0120-000002\""),
+        std::string::npos)
+        << items[0].measured;
+    const auto records = StoredRecords(recordsUrl.toStdString());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].serial, "SIM0120-000002");
+    EXPECT_EQ(records[0].statedSerial, "SIM0120-000001");
+    EXPECT_EQ(records[1].serial, "SIM0120-000001");
+}
+
+TEST_F(QcStation, StationSettingsAreLockedWhileAUnitIsUnderTest)
+{
+    WriteProfile();
+    QcPanel& panel = Open();
+    dialogs->settingsAnswer = QcStationOptions { {}, QStringLiteral("st-9"), QStringLiteral("bo"), {}, false, false };
+    ASSERT_TRUE(panel.VerdictText().startsWith(QStringLiteral("TESTING")));
+    panel.EditStationSettings();
+    EXPECT_EQ(dialogs->settingsAsked, 0);
+    EXPECT_EQ(panel.Station().station, QStringLiteral("st-3"));
+
+    panel.FinishUnit();
+    panel.EditStationSettings();
+    EXPECT_EQ(dialogs->settingsAsked, 1);
+    EXPECT_EQ(panel.Station().station, QStringLiteral("st-9"));
+    EXPECT_EQ(panel.Station().operatorName, QStringLiteral("bo"));
+    EXPECT_TRUE(panel.StationText().startsWith(QStringLiteral("st-9"))) << panel.StationText().toStdString();
+}
+
+// The reader is held up again and again (a stalled consumer of every report): the reports
+// wait for it, are marked late, and the good unit passes with the stalls on its record.
+TEST_F(QcStation, AGoodUnitPassesWhenTheReaderIsLate)
+{
+    WriteProfile();
+    QcPanel& panel = Open();
+    auto reports = std::make_shared<std::atomic<int>>(0);
+    dlg->Link().RawHook().SetStamped([reports](const std::uint8_t*, std::int32_t, std::int64_t) {
+        if (++*reports % 150 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        return 0;
+    });
+    Play();
+    ASSERT_TRUE(WaitVerdict(panel, "PASS")) << Describe(panel);
+    ASSERT_TRUE(WaitSaved(panel, 1));
+    const auto records = StoredRecords(recordsUrl.toStdString());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_GT(records[0].hostStalls, 0);
+    EXPECT_GE(records[0].longestStallUs, 40000);
 }
 
 TEST_F(QcStation, ThePlugInAfterAnUnplugStartsTheNextUnit)
@@ -308,7 +454,7 @@ TEST_F(QcStation, ThePlugInAfterAnUnplugStartsTheNextUnit)
     Play();
     Settle(panel);
     platform->UnplugTablet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.VerdictText() == QStringLiteral("NO UNIT"); }, kWaitMs));
+    ASSERT_TRUE(WaitVerdict(panel, "INCOMPLETE"));
     platform->PlugTablet();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.VerdictText().startsWith(QStringLiteral("TESTING")); }, kWaitMs));
     ASSERT_TRUE(WaitSaved(panel, 1));
@@ -324,6 +470,7 @@ TEST_F(QcStation, ProfileLearnedFromAGoldenUnitJudgesTheNextUnit)
     const QString learned = dir.filePath(QStringLiteral("golden.json"));
     dialogs->saveAnswer = learned;
     panel.LearnProfile();
+    EXPECT_TRUE(dialogs->learnProblems.isEmpty()) << dialogs->learnProblems.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(dialogs->suggestedPath.endsWith(QStringLiteral(".json")));
 
     QcProfile profile;
@@ -335,15 +482,44 @@ TEST_F(QcStation, ProfileLearnedFromAGoldenUnitJudgesTheNextUnit)
     EXPECT_EQ(profile.barrel, std::vector<int> { 1 });
     EXPECT_EQ(profile.identity.productId, "0120");
     EXPECT_TRUE(profile.identity.serial.empty());
+    EXPECT_TRUE(profile.learnedFromVerdict.empty());
 
-    // Nothing was judged, so nothing was recorded; the next unit is judged by the new profile.
-    // It stays silent: the learned rate figures are strict for a busy test machine.
+    // Nothing was judged, so nothing was recorded; the station had no profile, so it takes
+    // the new one, and the next unit is judged by it.
     platform->Tablet().SetSilent(true);
     platform->UnplugTablet();
     platform->PlugTablet();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.VerdictText().startsWith(QStringLiteral("TESTING")); }, kWaitMs))
         << panel.VerdictText().toStdString();
     EXPECT_EQ(panel.Session().units, 0);
+}
+
+TEST_F(QcStation, LearningFromAFailedUnitAsksFirstAndNeverSwitchesTheProfile)
+{
+    WriteProfile(3);
+    SimFaults faults;
+    faults.deadBarrels = { 1 };
+    QcPanel& panel = Open(faults);
+    Play();
+    ASSERT_TRUE(WaitVerdict(panel, "FAIL")) << Describe(panel);
+    const QString learned = dir.filePath(QStringLiteral("bad.json"));
+    dialogs->saveAnswer = learned;
+    dialogs->learnAnyway = false;
+    panel.LearnProfile();
+    ASSERT_EQ(dialogs->learnProblems.size(), 1);
+    EXPECT_TRUE(dialogs->learnProblems[0].startsWith(QStringLiteral("barrel not reached")));
+    EXPECT_FALSE(QFile::exists(learned));
+
+    dialogs->learnAnyway = true;
+    panel.LearnProfile();
+    QcProfile profile;
+    std::string error;
+    ASSERT_TRUE(LoadProfile(learned.toStdString(), profile, error)) << error;
+    EXPECT_EQ(profile.learnedFromVerdict, "fail");
+    EXPECT_TRUE(profile.barrel.empty());
+    // The station keeps checking against its own profile.
+    EXPECT_TRUE(panel.MessageText().contains(QStringLiteral("still checks against sim-tablet")))
+        << panel.MessageText().toStdString();
 }
 
 TEST_F(QcStation, UnreachableDatabaseKeepsTheRecordLocallyAndSaysSo)
@@ -353,6 +529,7 @@ TEST_F(QcStation, UnreachableDatabaseKeepsTheRecordLocallyAndSaysSo)
     faults.productId = 0x1234;
     const std::string url = "postgresql:///qc?host=" + dir.filePath(QStringLiteral("no-server")).toStdString();
     QcPanel& panel = Open(faults, QString::fromStdString(url));
+    panel.FinishUnit();
     ASSERT_TRUE(WaitSaved(panel, 1));
     ASSERT_TRUE(panel.LastSave());
     EXPECT_FALSE(panel.LastSave()->saved);
