@@ -99,6 +99,8 @@ TEST_F(QcTool, UsageAndUnreadableInputExitTwoWithAMessage)
     const std::string malformed = Write("bad.hid", "D: 0\nI: 3 6c1e 0120\nE: 0.000000 2 02 A0\nE: what\n");
     const std::string notJson = Write("bad.json", "{\"keys\": [1, ");
     const std::string badKey = Write("key.json", "{\"keys\": [40]}");
+    const std::string big = Write("big.json", "");
+    std::filesystem::resize_file(big, 2 << 20);
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -116,6 +118,8 @@ TEST_F(QcTool, UsageAndUnreadableInputExitTwoWithAMessage)
         { { "check", "--profile", notJson, good }, "not valid JSON" },
         { { "check", "--profile", badKey, good }, "numbered 1 to 32" },
         { { "check", "--profile", dir_ / "missing.json", good }, "cannot open profile" },
+        { { "check", "--profile", dir_.Path(), good }, "is not a file" },
+        { { "check", "--profile", big, good }, "too large to be a profile" },
         { { "records", "--records", "mysql://x" }, "unknown kind of records database 'mysql:'" },
         { { "check", "--profile", profile, good, "--records", dir_ / "no-such-folder/qc.sqlite" },
             "no-such-folder/qc.sqlite does not exist" },
