@@ -264,6 +264,7 @@ SaveOutcome RecordKeeper::Flush()
     }
     out.pending = kept.size();
     out.saved = kept.empty();
+    out.kept = !out.saved; // what could not be written is still in the queue
     return out;
 }
 

@@ -26,8 +26,8 @@ public:
     RecordKeeper(std::string url, std::string pendingPath);
 
     SaveOutcome Save(const UnitRecord& record);
-    // Writes what waits in the queue; saved is true when the queue is empty afterwards, and
-    // message says why what is left could not be written.
+    // Writes what waits in the queue; saved is true when the queue is empty afterwards, else
+    // kept is (what is left still waits there) and message says why it could not be written.
     SaveOutcome Flush();
     bool List(std::vector<UnitRecord>& out, int limit, std::string& error);
     std::size_t PendingCount() const;

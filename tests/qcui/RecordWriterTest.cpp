@@ -87,7 +87,7 @@ TEST(RecordWriter, RetriesTheQueueUntilTheDatabaseTakesIt)
         }));
         // Tried again while the database is still down: reported, and the record still waits.
         EXPECT_TRUE(outcomes.WaitFor([](const std::string& uid, const SaveOutcome& o) {
-            return uid.empty() && o.retry && !o.saved && o.pending == 1 && !o.message.empty();
+            return uid.empty() && o.retry && !o.saved && o.kept && o.pending == 1 && !o.message.empty();
         }));
         records.Unblock();
         EXPECT_TRUE(outcomes.WaitFor([](const std::string& uid, const SaveOutcome& o) {
