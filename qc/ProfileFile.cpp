@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -206,6 +207,23 @@ bool ProfileFromJson(const std::string& text, QcProfile& profile, std::string& e
 
 bool LoadProfile(const std::string& path, QcProfile& profile, std::string& error)
 {
+    // A profile is a small document: a folder, a device or a recording given by mistake is
+    // named as such rather than read whole and reported as bad JSON.
+    constexpr std::uintmax_t kMaxBytes = 1 << 20;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        error = "cannot open profile " + path;
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = "profile " + path + " is not a file";
+        return false;
+    }
+    if (std::filesystem::file_size(path, ec) > kMaxBytes) {
+        error = "profile " + path + " is too large to be a profile (over 1 MiB)";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open profile " + path;
@@ -213,6 +231,10 @@ bool LoadProfile(const std::string& path, QcProfile& profile, std::string& error
     }
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot read profile " + path;
+        return false;
+    }
     if (!ProfileFromJson(text.str(), profile, error)) {
         error = path + ": " + error;
         return false;

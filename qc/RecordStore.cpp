@@ -32,6 +32,29 @@ std::vector<std::string> MigrationSteps(const std::string& autoId)
               " result TEXT NOT NULL CHECK (result IN ('pass', 'fail', 'pending')),"
               " measured TEXT NOT NULL, expected TEXT NOT NULL,"
               " PRIMARY KEY (unit_id, position));",
+        // 2: what the unit states, the profile's hash, the attempt and the host's stalls; items
+        // that were not reached or could not be seen. Stored records are numbered per serial in
+        // the order they ended. A CHECK cannot be altered in SQLite, so item_results is rebuilt.
+        "ALTER TABLE units ADD COLUMN stated_serial TEXT NOT NULL DEFAULT '';"
+        "ALTER TABLE units ADD COLUMN profile_hash TEXT NOT NULL DEFAULT '';"
+        "ALTER TABLE units ADD COLUMN attempt INTEGER NOT NULL DEFAULT 1;"
+        "ALTER TABLE units ADD COLUMN host_stalls INTEGER NOT NULL DEFAULT 0;"
+        "ALTER TABLE units ADD COLUMN longest_stall_us BIGINT NOT NULL DEFAULT 0;"
+        "UPDATE units SET attempt = (SELECT COUNT(*) FROM units AS earlier WHERE earlier.serial = units.serial"
+        " AND (earlier.ended_at < units.ended_at OR (earlier.ended_at = units.ended_at AND earlier.id <= units.id)))"
+        " WHERE serial <> '';"
+        "CREATE UNIQUE INDEX units_serial_attempt ON units (serial, attempt) WHERE serial <> '';"
+        "CREATE TABLE item_results_v2 ("
+        " unit_id BIGINT NOT NULL REFERENCES units (id) ON DELETE CASCADE,"
+        " position INTEGER NOT NULL,"
+        " item TEXT NOT NULL,"
+        " result TEXT NOT NULL CHECK (result IN ('pass', 'fail', 'pending', 'not reached', 'incomplete')),"
+        " measured TEXT NOT NULL, expected TEXT NOT NULL,"
+        " PRIMARY KEY (unit_id, position));"
+        "INSERT INTO item_results_v2 (unit_id, position, item, result, measured, expected)"
+        " SELECT unit_id, position, item, result, measured, expected FROM item_results;"
+        "DROP TABLE item_results;"
+        "ALTER TABLE item_results_v2 RENAME TO item_results;",
     };
 }
 
@@ -53,22 +76,13 @@ bool ExecScript(SqlConnection& db, const std::string& script, std::string& error
 
 } // namespace
 
-bool IsPostgresUrl(const std::string& url)
-{
-    return url.starts_with("postgresql://") || url.starts_with("postgres://");
-}
-
 std::unique_ptr<RecordStore> RecordStore::Open(const std::string& url, std::string& error)
 {
     std::unique_ptr<SqlConnection> db;
     if (IsPostgresUrl(url)) {
         db = OpenPostgres(url, error);
     } else {
-        std::string path = url;
-        if (path.starts_with("sqlite://"))
-            path = path.substr(9);
-        else if (path.starts_with("sqlite:"))
-            path = path.substr(7);
+        const std::string path = SqlitePathOf(url);
         if (path.empty()) {
             error = "no records file given";
             return nullptr;
@@ -101,6 +115,13 @@ int RecordStore::SchemaVersion(std::string& error)
 
 bool RecordStore::Migrate(std::string& error)
 {
+    // A database already at this version is not written to at all, so one this station may
+    // only read can still be listed.
+    std::vector<SqlRow> current;
+    std::string ignored;
+    if (db_->Exec("SELECT version FROM schema_version", {}, &current, ignored) && current.size() == 1
+        && current[0][0] == std::to_string(kSchemaVersion))
+        return true;
     if (!db_->BeginWrite(error) || !db_->LockSchema(error))
         return Rollback();
     // IF NOT EXISTS: a second station may have created it between our checks.
@@ -132,24 +153,47 @@ bool RecordStore::Migrate(std::string& error)
     return true;
 }
 
-bool RecordStore::Save(const UnitRecord& r, std::string& error)
+bool RecordStore::Save(const UnitRecord& r, std::string& error, int* attempt)
 {
-    if (!db_->BeginWrite(error))
+    // One transaction per serial at a time (LockKey, or SQLite's single writer), so two
+    // stations retesting the same unit never take the same attempt; the unique index on
+    // (serial, attempt) refuses it should they anyway.
+    if (!db_->BeginWrite(error) || (!r.serial.empty() && !db_->LockKey(r.serial, error)))
         return Rollback();
-    // A uid already stored (a retry after a lost acknowledgement) inserts nothing and returns no id.
+    // A uid already stored (a retry after a lost acknowledgement) is not stored again.
     std::vector<SqlRow> rows;
-    if (!db_->Exec("INSERT INTO units (uid, serial, vendor_id, product_id, product_name, firmware, station, operator,"
-                   " profile, started_at, ended_at, verdict, note)"
-                   " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)"
-                   " ON CONFLICT (uid) DO NOTHING RETURNING id",
-            { r.uid, r.serial, r.vendorId, r.productId, r.productName, r.firmware, r.station, r.operatorName, r.profile,
-                r.startedAt, r.endedAt, r.verdict, r.note },
-            &rows, error))
+    if (!db_->Exec("SELECT attempt FROM units WHERE uid = $1", { r.uid }, &rows, error))
         return Rollback();
-    if (rows.empty()) {
+    if (!rows.empty()) {
+        if (attempt)
+            *attempt = std::stoi(rows[0][0]);
         std::string ignored;
         db_->Exec("ROLLBACK", {}, nullptr, ignored);
         return true;
+    }
+    std::string next = "1";
+    if (!r.serial.empty()) {
+        if (!db_->Exec("SELECT COALESCE(MAX(attempt), 0) + 1 FROM units WHERE serial = $1", { r.serial }, &rows, error)
+            || rows.empty())
+            return Rollback();
+        next = rows[0][0];
+    }
+    rows.clear();
+    if (!db_->Exec("INSERT INTO units (uid, serial, stated_serial, vendor_id, product_id, product_name, firmware,"
+                   " station, operator, profile, profile_hash, attempt, host_stalls, longest_stall_us, started_at,"
+                   " ended_at, verdict, note)"
+                   " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18)"
+                   " ON CONFLICT (uid) DO NOTHING RETURNING id",
+            { r.uid, r.serial, r.statedSerial, r.vendorId, r.productId, r.productName, r.firmware, r.station,
+                r.operatorName, r.profile, r.profileHash, next, std::to_string(r.hostStalls),
+                std::to_string(r.longestStallUs), r.startedAt, r.endedAt, r.verdict, r.note },
+            &rows, error))
+        return Rollback();
+    if (rows.empty()) {
+        // The same uid committed by another connection since the check above: stored once.
+        std::string ignored;
+        db_->Exec("ROLLBACK", {}, nullptr, ignored);
+        return StoredAttempt(r.uid, attempt, error);
     }
     const std::string id = rows[0][0];
     for (std::size_t i = 0; i < r.items.size(); ++i) {
@@ -163,6 +207,34 @@ bool RecordStore::Save(const UnitRecord& r, std::string& error)
     }
     if (!db_->Exec("COMMIT", {}, nullptr, error))
         return Rollback();
+    if (attempt)
+        *attempt = std::stoi(next);
+    return true;
+}
+
+bool RecordStore::StoredAttempt(const std::string& uid, int* attempt, std::string& error)
+{
+    std::vector<SqlRow> rows;
+    if (!db_->Exec("SELECT attempt FROM units WHERE uid = $1", { uid }, &rows, error))
+        return false;
+    if (rows.empty()) {
+        error = "the record " + uid + " was neither stored nor found";
+        return false;
+    }
+    if (attempt)
+        *attempt = std::stoi(rows[0][0]);
+    return true;
+}
+
+bool RecordStore::CountAttempts(const std::string& serial, int& count, std::string& error)
+{
+    count = 0;
+    if (serial.empty())
+        return true;
+    std::vector<SqlRow> rows;
+    if (!db_->Exec("SELECT COUNT(*) FROM units WHERE serial = $1", { serial }, &rows, error) || rows.empty())
+        return false;
+    count = std::stoi(rows[0][0]);
     return true;
 }
 
@@ -176,7 +248,8 @@ bool RecordStore::List(std::vector<UnitRecord>& out, int limit, std::string& err
     std::vector<SqlRow> units;
     std::vector<SqlRow> items;
     if (!db_->Exec("SELECT id, uid, serial, vendor_id, product_id, product_name, firmware, station, operator,"
-                   " profile, started_at, ended_at, verdict, note FROM units WHERE id IN ("
+                   " profile, started_at, ended_at, verdict, note, stated_serial, profile_hash, attempt, host_stalls,"
+                   " longest_stall_us FROM units WHERE id IN ("
                 + newest + ") ORDER BY ended_at DESC, id DESC",
             {}, &units, error)
         || !db_->Exec("SELECT unit_id, item, result, measured, expected FROM item_results WHERE unit_id IN (" + newest
@@ -204,6 +277,11 @@ bool RecordStore::List(std::vector<UnitRecord>& out, int limit, std::string& err
         r.endedAt = u[11];
         r.verdict = u[12];
         r.note = u[13];
+        r.statedSerial = u[14];
+        r.profileHash = u[15];
+        r.attempt = std::stoi(u[16]);
+        r.hostStalls = std::stoi(u[17]);
+        r.longestStallUs = std::stoll(u[18]);
         if (auto it = byUnit.find(u[0]); it != byUnit.end())
             r.items = std::move(it->second);
         out.push_back(std::move(r));

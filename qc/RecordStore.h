@@ -1,6 +1,7 @@
 #pragma once
 // Unit records in a SQL database (SQLite file or PostgreSQL server) with a versioned schema.
 
+#include "qc/RecordsUrl.h"
 #include "qc/SqlConnection.h"
 #include "qc/UnitRecord.h"
 
@@ -13,14 +14,18 @@ namespace tavik {
 class RecordStore {
 public:
     // The schema version this build writes; older databases are migrated on open.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // url: "postgresql://..." (or "postgres://..."), "sqlite:PATH", or a plain file path.
     static std::unique_ptr<RecordStore> Open(const std::string& url, std::string& error);
 
-    // Stores the record and its items in one transaction. A record whose uid is already
-    // stored is not stored again (true).
-    bool Save(const UnitRecord& record, std::string& error);
+    // Stores the record and its items in one transaction, as the next attempt of its serial
+    // (1 + the highest stored; 1 without a serial), which attempt receives. A record whose
+    // uid is already stored is not stored again (true, with the attempt it was stored as).
+    // The record's own attempt field is not read.
+    bool Save(const UnitRecord& record, std::string& error, int* attempt = nullptr);
+    // How many records of this serial are stored (0 for an empty serial).
+    bool CountAttempts(const std::string& serial, int& count, std::string& error);
     // Newest first; limit <= 0 means all.
     bool List(std::vector<UnitRecord>& out, int limit, std::string& error);
     int SchemaVersion(std::string& error);
@@ -34,10 +39,9 @@ private:
     }
     bool Migrate(std::string& error);
     bool Rollback();
+    bool StoredAttempt(const std::string& uid, int* attempt, std::string& error);
 
     std::unique_ptr<SqlConnection> db_;
 };
-
-bool IsPostgresUrl(const std::string& url);
 
 } // namespace tavik

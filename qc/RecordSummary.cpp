@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace tavik {
 
@@ -29,43 +30,80 @@ std::string CsvField(const std::string& v)
 RecordSummary Summarize(const std::vector<UnitRecord>& records)
 {
     RecordSummary s;
+    s.records = static_cast<int>(records.size());
+    // Each unit's first and latest record.
+    struct Unit {
+        const UnitRecord* first;
+        const UnitRecord* latest;
+    };
+    auto earlier = [](const UnitRecord* a, const UnitRecord* b) {
+        return std::tie(a->attempt, a->endedAt) < std::tie(b->attempt, b->endedAt);
+    };
+    std::map<std::string, Unit> bySerial;
+    std::vector<Unit> units;
     std::map<std::string, int> failedItems;
     for (const UnitRecord& r : records) {
-        ++s.units;
-        if (r.verdict == "pass")
-            ++s.passed;
-        else if (r.verdict == "fail")
-            ++s.failed;
-        else
-            ++s.incomplete;
+        if (r.serial.empty()) {
+            units.push_back({ &r, &r });
+        } else if (auto [it, added] = bySerial.try_emplace(r.serial, Unit { &r, &r }); !added) {
+            ++s.retests;
+            if (earlier(&r, it->second.first))
+                it->second.first = &r;
+            if (!earlier(&r, it->second.latest))
+                it->second.latest = &r;
+        }
         for (const ItemResult& i : r.items) {
-            if (i.status == ItemStatus::Fail)
+            if (ItemFailed(i.status))
                 ++failedItems[i.item];
         }
     }
-    s.passRate = s.units > 0 ? static_cast<double>(s.passed) / s.units : 0.0;
+    for (const auto& [serial, unit] : bySerial)
+        units.push_back(unit);
+    s.units = static_cast<int>(units.size());
+    int firstPassed = 0;
+    for (const Unit& u : units) {
+        firstPassed += u.first->verdict == "pass";
+        if (u.latest->verdict == "pass")
+            ++s.passed;
+        else if (u.latest->verdict == "fail")
+            ++s.failed;
+        else
+            ++s.incomplete;
+    }
+    if (s.units > 0) {
+        s.firstPassYield = static_cast<double>(firstPassed) / s.units;
+        s.finalYield = static_cast<double>(s.passed) / s.units;
+    }
     s.failedItems.assign(failedItems.begin(), failedItems.end());
     std::stable_sort(
         s.failedItems.begin(), s.failedItems.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     return s;
 }
 
+std::string FailedItemNames(const UnitRecord& record)
+{
+    std::string failed;
+    for (const ItemResult& i : record.items) {
+        if (ItemFailed(i.status))
+            failed += (failed.empty() ? "" : " ") + i.item;
+    }
+    return failed;
+}
+
 std::string RecordsToCsv(const std::vector<UnitRecord>& records)
 {
+    // New columns go at the end, so a sheet that reads the older ones by position still does.
     std::string out = "ended_at,started_at,serial,verdict,failed,vendor_id,product_id,product_name,firmware,station,"
-                      "operator,profile,note\n";
+                      "operator,profile,note,attempt,stated_serial,profile_hash,host_stalls,longest_stall_us\n";
     for (const UnitRecord& r : records) {
-        std::string failed;
-        for (const ItemResult& i : r.items) {
-            if (i.status == ItemStatus::Fail)
-                failed += (failed.empty() ? "" : " ") + i.item;
-        }
-        for (const std::string* f :
-            std::initializer_list<const std::string*> { &r.endedAt, &r.startedAt, &r.serial, &r.verdict, &failed,
-                &r.vendorId, &r.productId, &r.productName, &r.firmware, &r.station, &r.operatorName, &r.profile }) {
+        const std::string failed = FailedItemNames(r);
+        for (const std::string* f : std::initializer_list<const std::string*> { &r.endedAt, &r.startedAt, &r.serial,
+                 &r.verdict, &failed, &r.vendorId, &r.productId, &r.productName, &r.firmware, &r.station,
+                 &r.operatorName, &r.profile, &r.note }) {
             out += CsvField(*f) + ",";
         }
-        out += CsvField(r.note) + "\n";
+        out += std::to_string(r.attempt) + "," + CsvField(r.statedSerial) + "," + CsvField(r.profileHash) + ","
+            + std::to_string(r.hostStalls) + "," + std::to_string(r.longestStallUs) + "\n";
     }
     return out;
 }

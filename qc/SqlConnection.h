@@ -23,14 +23,24 @@ public:
     virtual std::string AutoIdType() const = 0;
     // Makes concurrent schema migrations wait for each other inside a write transaction.
     virtual bool LockSchema(std::string& error) = 0;
+    // Makes writers of the same key (a serial) wait for each other inside a write transaction.
+    virtual bool LockKey(const std::string& key, std::string& error) = 0;
     // Whether a failed call may succeed on a new connection later (server gone, locked too long).
     virtual bool Broken() const = 0;
 };
+
+// How long a connection, a statement or a wait for a lock may take before it fails (and the
+// record waits in the local queue instead of holding up the station).
+constexpr int kSqlTimeoutMs = 10000;
 
 std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& error);
 std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url, std::string& error);
 
 // A connection URL with any password replaced, for messages.
 std::string RedactUrl(const std::string& url);
+
+// The user, host, port and database a PostgreSQL URL connects to, as a key without the
+// password; false with libpq's message for a URL it cannot read.
+bool PostgresTargetKey(const std::string& url, std::string& key, std::string& error);
 
 } // namespace tavik

@@ -3,14 +3,13 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 namespace tavik {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;
+constexpr int kBusyTimeoutMs = kSqlTimeoutMs;
 
 class SqliteConnection final : public SqlConnection {
 public:
@@ -58,6 +57,7 @@ public:
     bool BeginWrite(std::string& error) override { return Exec("BEGIN IMMEDIATE", {}, nullptr, error); }
     std::string AutoIdType() const override { return "INTEGER PRIMARY KEY AUTOINCREMENT"; }
     bool LockSchema(std::string&) override { return true; } // BEGIN IMMEDIATE already serialises writers
+    bool LockKey(const std::string&, std::string&) override { return true; } // so does it here
     bool Broken() const override { return broken_; }
 
 private:
@@ -67,6 +67,9 @@ private:
         broken_ = code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_IOERR || code == SQLITE_CANTOPEN
             || code == SQLITE_FULL;
         error = std::string("SQLite: ") + sqlite3_errmsg(db_);
+        // The busy handler waited its whole bound for another station's writer.
+        if (code == SQLITE_BUSY)
+            error += " (timed out after " + std::to_string(kBusyTimeoutMs / 1000) + " s)";
         return false;
     }
 
@@ -102,10 +105,8 @@ bool SwitchToWal(sqlite3* db, std::string& error)
 
 std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& error)
 {
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty())
-        std::filesystem::create_directories(parent, ec);
+    // The file is created, never its folder: a folder that is missing (a share not mounted)
+    // must not be replaced by a new local one that nobody reads.
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {

@@ -37,10 +37,12 @@ std::string IsoTimeNowUtc()
 
 std::string UnitRecordToJson(const UnitRecord& r)
 {
-    QcJson j = { { "uid", r.uid }, { "serial", r.serial }, { "vendorId", r.vendorId }, { "productId", r.productId },
-        { "productName", r.productName }, { "firmware", r.firmware }, { "station", r.station },
-        { "operator", r.operatorName }, { "profile", r.profile }, { "startedAt", r.startedAt },
-        { "endedAt", r.endedAt }, { "verdict", r.verdict }, { "note", r.note } };
+    QcJson j = { { "uid", r.uid }, { "serial", r.serial }, { "statedSerial", r.statedSerial },
+        { "vendorId", r.vendorId }, { "productId", r.productId }, { "productName", r.productName },
+        { "firmware", r.firmware }, { "station", r.station }, { "operator", r.operatorName }, { "profile", r.profile },
+        { "profileHash", r.profileHash }, { "attempt", r.attempt }, { "hostStalls", r.hostStalls },
+        { "longestStallUs", r.longestStallUs }, { "startedAt", r.startedAt }, { "endedAt", r.endedAt },
+        { "verdict", r.verdict }, { "note", r.note } };
     j["items"] = ItemResultsToJson(r.items);
     // Invalid UTF-8 from a device string must not make the queue unwritable.
     return DumpJsonLine(j);
@@ -63,6 +65,12 @@ bool UnitRecordFromJson(const std::string& text, UnitRecord& out)
         s("station", r.station);
         s("operator", r.operatorName);
         s("profile", r.profile);
+        s("statedSerial", r.statedSerial);
+        s("profileHash", r.profileHash);
+        // Lines written before these fields existed read as 0.
+        r.attempt = j.value("attempt", 0);
+        r.hostStalls = j.value("hostStalls", 0);
+        r.longestStallUs = j.value("longestStallUs", std::int64_t { 0 });
         s("startedAt", r.startedAt);
         s("endedAt", r.endedAt);
         s("verdict", r.verdict);

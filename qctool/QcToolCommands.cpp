@@ -201,57 +201,63 @@ std::string Percent(double fraction)
     return text;
 }
 
-void PrintSummary(const RecordSummary& s, std::size_t pending, std::ostream& out)
+void PrintSummary(const RecordSummary& s, std::ostream& out)
 {
-    out << s.units << " units: " << s.passed << " passed, " << s.failed << " failed, " << s.incomplete
-        << " incomplete; pass rate " << Percent(s.passRate) << "\n";
+    out << s.units << " units (" << s.records << " records, " << s.retests << " retests): " << s.passed << " passed, "
+        << s.failed << " failed, " << s.incomplete << " incomplete by their latest attempt\n";
+    out << "first-pass yield " << Percent(s.firstPassYield) << ", final yield " << Percent(s.finalYield) << "\n";
     out << "most frequent failed items:";
     if (s.failedItems.empty())
         out << " none";
     for (std::size_t i = 0; i < s.failedItems.size(); ++i)
         out << (i ? ", " : " ") << s.failedItems[i].first << " (" << s.failedItems[i].second << ")";
     out << "\n";
-    if (pending > 0)
-        out << pending << " records still wait in the local queue for this database\n";
 }
 
 int Records(const QcToolOptions& o, std::ostream& out, std::ostream& err)
 {
     const std::string url = RecordsUrlOf(o);
     RecordKeeper keeper(url, DefaultPendingPath(url));
-    // Records left waiting by an earlier outage are written before anything is listed.
+    // Records left waiting by an earlier outage are written before anything is listed; those
+    // that still cannot be written are reported with the reason, and the command fails.
     const SaveOutcome flushed = keeper.Flush();
+    auto reportWaiting = [&] {
+        if (flushed.pending == 0)
+            return;
+        err << "tavik-qc: " << flushed.pending << " records wait in the local queue for this database, NOT saved";
+        if (!flushed.message.empty())
+            err << ": " << flushed.message;
+        err << "\n";
+    };
     std::vector<UnitRecord> records;
     std::string error;
     if (!keeper.List(records, 0, error)) {
         err << "tavik-qc: " << error << "\n";
-        if (flushed.pending > 0)
-            err << "tavik-qc: " << flushed.pending << " records wait in the local queue for this database\n";
+        reportWaiting();
         return kQcRecordsUnavailable;
     }
     const RecordSummary summary = Summarize(records);
     if (o.csv) {
         out << RecordsToCsv(records);
-        PrintSummary(summary, flushed.pending, err);
-        return kQcPass;
-    }
-    for (const UnitRecord& r : records) {
-        std::string failed;
-        for (const ItemResult& i : r.items) {
-            if (i.status == ItemStatus::Fail)
-                failed += (failed.empty() ? "" : " ") + i.item;
+        PrintSummary(summary, err);
+    } else {
+        for (const UnitRecord& r : records) {
+            const std::string failed = FailedItemNames(r);
+            out << r.endedAt << "  " << (r.serial.empty() ? "-" : r.serial) << "  " << r.verdict << "  "
+                << (r.station.empty() ? "-" : r.station) << "  " << (r.operatorName.empty() ? "-" : r.operatorName)
+                << "  " << (r.profile.empty() ? "-" : r.profile);
+            if (r.attempt > 1)
+                out << "  attempt " << r.attempt;
+            if (!failed.empty())
+                out << "  failed: " << failed;
+            out << "\n";
         }
-        out << r.endedAt << "  " << (r.serial.empty() ? "-" : r.serial) << "  " << r.verdict << "  "
-            << (r.station.empty() ? "-" : r.station) << "  " << (r.operatorName.empty() ? "-" : r.operatorName) << "  "
-            << (r.profile.empty() ? "-" : r.profile);
-        if (!failed.empty())
-            out << "  failed: " << failed;
-        out << "\n";
+        if (!records.empty())
+            out << "\n";
+        PrintSummary(summary, out);
     }
-    if (!records.empty())
-        out << "\n";
-    PrintSummary(summary, flushed.pending, out);
-    return kQcPass;
+    reportWaiting();
+    return flushed.pending > 0 ? kQcRecordsUnavailable : kQcPass;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "qctool/QcToolOptions.h"
 
+#include "qc/RecordsUrl.h"
+
 #include <algorithm>
 #include <map>
 
@@ -116,6 +118,11 @@ bool ParseQcToolOptions(const std::vector<std::string>& args, QcToolOptions& opt
         error = "check needs --profile PROFILE";
         return false;
     }
+    // Refused before anything is judged, so a mistyped URL never sends a record to a file nobody reads.
+    if (std::string why; !o.recordsUrl.empty() && !CheckRecordsUrl(o.recordsUrl, why)) {
+        error = "--records: " + why;
+        return false;
+    }
     options = std::move(o);
     return true;
 }
@@ -143,8 +150,9 @@ Commands:
   check     run the checklist over a unit's recording, print one JSON object
             (verdict, failed items, every item with what was measured and what
             was expected, the unit's serial and ids) and store the record
-  records   list the stored records, newest first, then a summary: units,
-            pass rate and the most frequent failed items
+  records   list the stored records, newest first, then a summary: units
+            (a retested serial is one unit), records, retests, first-pass and
+            final yield and the most frequent failed items
 
 Options:
   --name NAME       the learned profile's name (default: the product name)
@@ -160,24 +168,27 @@ Options:
   --operator NAME   who tested the unit
   --records URL     where records are kept: postgresql://[user@]host/db (or
                     postgresql:///db?host=/socket/dir) for a database shared by
-                    the stations of a line, or a file path for a SQLite file;
-                    default: $XDG_DATA_HOME/tavik/qc.sqlite
-                    (~/.local/share/tavik/qc.sqlite), created on first use
+                    the stations of a line, or a SQLite file: a path, sqlite:PATH
+                    or sqlite://PATH, in a folder that exists; default:
+                    $XDG_DATA_HOME/tavik/qc.sqlite (~/.local/share/tavik/qc.sqlite),
+                    created on first use
   --csv             records: print the records as CSV; the summary goes to
                     standard error
   --help            show this text and exit
   --version         show the version and exit
 
-A record that cannot be written (the database cannot be reached) is kept in a
-local queue in the data directory and written first the next time the
-database answers; check then says "saved":false and why.
+A record that cannot be written (the database cannot be reached, refuses the
+write or takes longer than 10 s) is kept in a local queue in the data
+directory and written first the next time the database answers; check then
+says "saved":false and why, and records says how many wait and why.
 
 Exit status: 0 the unit passed (check) or the command succeeded; 1 the unit
-failed (check), or learn refused a unit that did not pass; 2 a wrong option,
-or a recording or profile that cannot be read; 3 the records cannot be read
-(records), or a record could neither be saved nor kept locally (check);
-4 the unit is incomplete (check): the station could not see all it did, so
-test it again.
+failed (check), or learn refused a unit that did not pass; 2 a wrong option
+(an unknown kind of --records URL, a records file in a folder that does not
+exist), or a recording or profile that cannot be read; 3 the records cannot be
+read or records still wait in the local queue (records), or a record could
+neither be saved nor kept locally (check); 4 the unit is incomplete (check):
+the station could not see all it did, so test it again.
 
 See tavik-qc(1).
 )";

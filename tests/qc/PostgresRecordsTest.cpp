@@ -6,6 +6,7 @@
 #include "qctool/QcToolCommands.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +91,65 @@ TEST_F(PostgresRecords, AServerThatGoesAwayKeepsVerdictsLocallyUntilItReturns)
     EXPECT_EQ(keeper.PendingCount(), 0u);
 }
 
+// A connection of the test's own, as another client of the server.
+class Session {
+public:
+    explicit Session(const std::string& conninfo)
+        : conn_(PQconnectdb(conninfo.c_str()))
+    {
+    }
+    ~Session() { PQfinish(conn_); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    bool Exec(const std::string& sql)
+    {
+        PGresult* res = PQexec(conn_, sql.c_str());
+        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
+        PQclear(res);
+        return ok;
+    }
+
+private:
+    PGconn* conn_;
+};
+
+// Another client holds the table: the save gives up after the bound, says it timed out and
+// keeps the record, which is written once the table is free.
+TEST_F(PostgresRecords, ALockedTableTimesOutAndTheRecordWaits)
+{
+    RecordKeeper keeper(url_, dir_ / "pending.jsonl");
+    ASSERT_TRUE(keeper.Save(SampleRecord("SN-1")).saved);
+    {
+        Session holder(server_->Conninfo(test_info_->name()));
+        ASSERT_TRUE(holder.Exec("BEGIN; LOCK TABLE units IN ACCESS EXCLUSIVE MODE"));
+        const SaveOutcome out = keeper.Save(SampleRecord("SN-2"));
+        EXPECT_FALSE(out.saved);
+        EXPECT_TRUE(out.kept);
+        EXPECT_NE(out.message.find("timed out after 10 s"), std::string::npos) << out.message;
+    }
+    const SaveOutcome out = keeper.Flush();
+    EXPECT_TRUE(out.saved) << out.message;
+    EXPECT_EQ(out.sent, 1u);
+    EXPECT_EQ(ListAll(url_).size(), 2u);
+}
+
+// Records kept while the server was away under a URL with a wrong password are written by
+// the URL with the right one: the queue belongs to the database, not to the URL's text.
+TEST_F(PostgresRecords, RecordsQueuedUnderAWrongPasswordAreSentByTheCorrectedUrl)
+{
+    ::setenv("XDG_DATA_HOME", dir_.Path().c_str(), 1);
+    const std::string wrong = "postgresql://tavik:wrong@" + url_.substr(url_.find("@") + 1);
+    const std::string right = "postgresql://tavik:right@" + url_.substr(url_.find("@") + 1);
+    ASSERT_TRUE(server_->Stop());
+    EXPECT_TRUE(RecordKeeper(wrong, DefaultPendingPath(wrong)).Save(SampleRecord("SN-1")).kept);
+    ASSERT_TRUE(server_->Start());
+    const SaveOutcome out = RecordKeeper(right, DefaultPendingPath(right)).Flush();
+    EXPECT_TRUE(out.saved) << out.message;
+    EXPECT_EQ(out.sent, 1u);
+    EXPECT_EQ(ListAll(url_).size(), 1u);
+    ::unsetenv("XDG_DATA_HOME");
+}
+
 TEST_F(PostgresRecords, QcToolChecksIntoTheServerAndKeepsVerdictsWhileItIsDown)
 {
     ::setenv("XDG_DATA_HOME", dir_.Path().c_str(), 1); // the local queue
@@ -128,9 +188,37 @@ TEST_F(PostgresRecords, QcToolChecksIntoTheServerAndKeepsVerdictsWhileItIsDown)
 
     ASSERT_TRUE(server_->Start());
     ASSERT_EQ(tool({ "records", "--records", url_ }, out), kQcPass);
-    EXPECT_NE(out.find("3 units: 2 passed, 1 failed, 0 incomplete; pass rate 66.7 %"), std::string::npos) << out;
+    // Both recordings state the same serial: one unit, passed, failed against nine keys, and
+    // passed again in the record kept during the outage, stored last.
+    EXPECT_NE(out.find("1 units (3 records, 2 retests): 1 passed, 0 failed, 0 incomplete"), std::string::npos) << out;
+    EXPECT_NE(out.find("pass  c  -  Tavik Simulated Pen Tablet  attempt 3"), std::string::npos) << out;
     EXPECT_NE(out.find("most frequent failed items: keys (1)"), std::string::npos) << out;
     EXPECT_EQ(ListAll(url_).size(), 3u);
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+// A database this station may read but not write: check keeps the record and says why;
+// records lists what is stored, reports the waiting record with the reason and fails.
+TEST_F(PostgresRecords, RecordsOnAReadOnlyDatabaseReportWhatWaitsAndFail)
+{
+    ::setenv("XDG_DATA_HOME", dir_.Path().c_str(), 1);
+    ASSERT_TRUE(RecordKeeper(url_, DefaultPendingPath(url_)).Save(SampleRecord("SN-1")).saved);
+    ASSERT_TRUE(
+        Session(server_->Conninfo("postgres"))
+            .Exec("ALTER DATABASE \"" + std::string(test_info_->name()) + "\" SET default_transaction_read_only = on"));
+    const SaveOutcome kept = RecordKeeper(url_, DefaultPendingPath(url_)).Save(SampleRecord("SN-2"));
+    EXPECT_TRUE(kept.kept);
+    EXPECT_NE(kept.message.find("read-only"), std::string::npos) << kept.message;
+
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunQcTool({ "records", "--records", url_ }, out, err), kQcRecordsUnavailable);
+    EXPECT_NE(out.str().find("SN-1"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("1 units (1 records"), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find("1 records wait in the local queue for this database, NOT saved: PostgreSQL: "
+                             "cannot execute INSERT in a read-only transaction"),
+        std::string::npos)
+        << err.str();
     ::unsetenv("XDG_DATA_HOME");
 }
 

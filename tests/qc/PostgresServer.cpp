@@ -128,10 +128,14 @@ std::string PostgresServer::Url(const std::string& database)
     return "postgresql://" + std::string(kUser) + "@/" + database + "?host=" + dir_;
 }
 
+std::string PostgresServer::Conninfo(const std::string& database) const
+{
+    return "host=" + dir_ + " user=" + kUser + " dbname=" + database;
+}
+
 bool PostgresServer::CreateDatabase(const std::string& database)
 {
-    const std::string conninfo = "host=" + dir_ + " user=" + kUser + " dbname=postgres";
-    PGconn* conn = PQconnectdb(conninfo.c_str());
+    PGconn* conn = PQconnectdb(Conninfo("postgres").c_str());
     bool ok = PQstatus(conn) == CONNECTION_OK;
     if (ok) {
         PGresult* res = PQexec(conn, ("CREATE DATABASE \"" + database + "\"").c_str());

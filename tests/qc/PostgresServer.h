@@ -24,6 +24,8 @@ public:
     // A connection URL for a database of the server (created when missing).
     std::string Url(const std::string& database);
     bool CreateDatabase(const std::string& database);
+    // libpq connection parameters for a database of the server, for a test's own connection.
+    std::string Conninfo(const std::string& database) const;
 
 private:
     bool Run(const std::vector<std::string>& argv);

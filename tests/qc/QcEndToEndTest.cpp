@@ -122,7 +122,8 @@ TEST(QcEndToEnd, FaultyUnitsRecordedBySimulationFailNamingTheirItem)
     std::ostringstream listed;
     std::ostringstream err;
     ASSERT_EQ(RunQcTool({ "records", "--records", records }, listed, err), kQcPass) << err.str();
-    EXPECT_NE(listed.str().find("7 units: 0 passed, 7 failed, 0 incomplete; pass rate 0.0 %"), std::string::npos)
+    // The simulated tablet states one serial: one unit, tested seven times.
+    EXPECT_NE(listed.str().find("1 units (7 records, 6 retests): 0 passed, 1 failed, 0 incomplete"), std::string::npos)
         << listed.str();
     ::unsetenv("XDG_DATA_HOME");
 }

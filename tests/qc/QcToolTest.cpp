@@ -80,14 +80,16 @@ TEST_F(QcTool, GoodUnitPassesAndIsListedFromTheDefaultStore)
     const ToolRun records = Tool({ "records" });
     ASSERT_EQ(records.status, kQcPass) << records.err;
     EXPECT_NE(records.out.find("SIM0120-000001  pass  line-1/st-3  Ann"), std::string::npos) << records.out;
-    EXPECT_NE(records.out.find("1 units: 1 passed, 0 failed, 0 incomplete; pass rate 100.0 %"), std::string::npos)
+    EXPECT_NE(records.out.find("1 units (1 records, 0 retests): 1 passed, 0 failed, 0 incomplete"), std::string::npos)
         << records.out;
+    EXPECT_NE(records.out.find("first-pass yield 100.0 %, final yield 100.0 %"), std::string::npos) << records.out;
 
     const ToolRun csv = Tool({ "records", "--csv" });
     ASSERT_EQ(csv.status, kQcPass) << csv.err;
     EXPECT_EQ(csv.out.rfind("ended_at,started_at,serial,verdict,", 0), 0u) << csv.out;
     EXPECT_NE(csv.out.find(",SIM0120-000001,pass,,6c1e,0120,"), std::string::npos) << csv.out;
-    EXPECT_NE(csv.err.find("pass rate 100.0 %"), std::string::npos) << csv.err; // the CSV stays pure
+    EXPECT_NE(csv.out.find(",1,,,0,0\n"), std::string::npos) << csv.out; // attempt 1, no stalls
+    EXPECT_NE(csv.err.find("final yield 100.0 %"), std::string::npos) << csv.err; // the CSV stays pure
 }
 
 // A unit that sent a report every 5 ms, keys and wheel included, passes the profile learned from it.
@@ -135,6 +137,8 @@ TEST_F(QcTool, UsageAndUnreadableInputExitTwoWithAMessage)
     withKey40["keys"] = { 40 };
     const std::string badKey = Write("key.json", withKey40.dump());
     const std::string silent = Write("silent.json", "{}");
+    const std::string big = Write("big.json", "");
+    std::filesystem::resize_file(big, 2 << 20);
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -153,6 +157,12 @@ TEST_F(QcTool, UsageAndUnreadableInputExitTwoWithAMessage)
         { { "check", "--profile", badKey, good }, "numbered 1 to 32" },
         { { "check", "--profile", silent, good }, "\"identity\" is missing" },
         { { "check", "--profile", dir_ / "missing.json", good }, "cannot open profile" },
+        { { "check", "--profile", dir_.Path(), good }, "is not a file" },
+        { { "check", "--profile", big, good }, "too large to be a profile" },
+        { { "records", "--records", "mysql://x" }, "unknown kind of records database 'mysql:'" },
+        { { "check", "--profile", profile, good, "--records", dir_ / "no-such-folder/qc.sqlite" },
+            "no-such-folder/qc.sqlite does not exist" },
+        { { "records", "--records", "postgresql://qc:s3cret@db/qc?colour=blue" }, "postgresql://qc:***@db" },
     };
     for (const auto& c : cases) {
         const ToolRun r = Tool(c.args);
@@ -160,16 +170,17 @@ TEST_F(QcTool, UsageAndUnreadableInputExitTwoWithAMessage)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << c.message << ": " << r.out;
     }
-    // Nothing was checked, so nothing was stored.
+    // Nothing was checked, so nothing was stored, and no file or folder was made for a bad URL.
     EXPECT_FALSE(std::filesystem::exists(dir_ / "tavik/qc.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists("mysql:"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "no-such-folder"));
 }
 
 TEST_F(QcTool, UnreachableStoreKeepsTheVerdictLocallyUntilItCanBeWritten)
 {
     const std::string profile = Profile();
-    // A plain file where the database's folder should be: the store cannot be created.
-    const std::string blocker = Write("blocker", "");
-    const std::string url = blocker + "/qc.sqlite";
+    // Something that is not a database where the records file should be: it cannot be written.
+    const std::string url = Write("qc.sqlite", std::string(4096, 'x'));
 
     const ToolRun check = Tool({ "check", "--profile", profile, kData + "good.hid", "--records", url });
     EXPECT_EQ(check.status, kQcPass) << check.err; // the unit's verdict stands
@@ -181,10 +192,14 @@ TEST_F(QcTool, UnreachableStoreKeepsTheVerdictLocallyUntilItCanBeWritten)
 
     const ToolRun down = Tool({ "records", "--records", url });
     EXPECT_EQ(down.status, kQcRecordsUnavailable);
-    EXPECT_NE(down.err.find("1 records wait in the local queue"), std::string::npos) << down.err;
+    EXPECT_NE(down.err.find("1 records wait in the local queue for this database, NOT saved: cannot use the records "
+                            "file "
+                  + url + ": file is not a database"),
+        std::string::npos)
+        << down.err;
 
     // The store becomes reachable: the waiting record is written before the listing.
-    std::filesystem::remove(blocker);
+    std::filesystem::remove(url);
     const ToolRun up = Tool({ "records", "--records", url });
     ASSERT_EQ(up.status, kQcPass) << up.err;
     EXPECT_NE(up.out.find("SIM0120-000001  pass"), std::string::npos) << up.out;

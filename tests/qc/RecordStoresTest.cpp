@@ -7,11 +7,14 @@
 #include "qc/RecordStore.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <type_traits>
@@ -20,15 +23,25 @@ namespace tavik {
 namespace {
 
 using test::SampleRecord;
+using test::Stored;
 using test::TempDir;
 
 struct SqliteFile {
     static void Start() { }
     static void Stop() { }
     static std::string Error() { return {}; }
-    // Created on first use, folders too.
-    static std::string NewDatabase(const TempDir& dir, const std::string&) { return dir / "nested/data/qc.sqlite"; }
+    // Created on first use (its folder exists).
+    static std::string NewDatabase(const TempDir& dir, const std::string&) { return dir / "qc.sqlite"; }
     static std::string SameDatabase(const std::string& url) { return "sqlite:" + url; }
+    // Runs SQL past the record store, as another program would.
+    static bool Exec(const std::string& url, const std::string&, const std::string& sql)
+    {
+        sqlite3* db = nullptr;
+        bool ok = sqlite3_open(url.c_str(), &db) == SQLITE_OK
+            && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ok;
+    }
 };
 
 struct PostgresDatabase {
@@ -40,6 +53,15 @@ struct PostgresDatabase {
         return server->CreateDatabase(name) ? server->Url(name) : std::string();
     }
     static std::string SameDatabase(const std::string& url) { return url; }
+    static bool Exec(const std::string&, const std::string& name, const std::string& sql)
+    {
+        PGconn* conn = PQconnectdb(server->Conninfo(name).c_str());
+        PGresult* res = PQexec(conn, sql.c_str());
+        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
+        PQclear(res);
+        PQfinish(conn);
+        return ok;
+    }
     static std::unique_ptr<test::PostgresServer> server;
 };
 
@@ -57,9 +79,12 @@ protected:
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
             c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+        name_ = name;
         url_ = Database::NewDatabase(dir_, name);
         ASSERT_FALSE(url_.empty());
     }
+
+    bool Exec(const std::string& sql) { return Database::Exec(url_, name_, sql); }
 
     std::vector<UnitRecord> ListAll()
     {
@@ -74,6 +99,7 @@ protected:
     }
 
     TempDir dir_;
+    std::string name_;
     std::string url_;
 };
 
@@ -107,16 +133,118 @@ TYPED_TEST(RecordStores, CreatedOnFirstUseAndRoundTripNewestFirst)
     std::vector<UnitRecord> all;
     ASSERT_TRUE(store->List(all, 0, error)) << error;
     ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0], newer);
-    EXPECT_EQ(all[1], older);
+    EXPECT_EQ(all[0], Stored(newer, 1));
+    EXPECT_EQ(all[1], Stored(older, 1));
     ASSERT_TRUE(store->List(all, 1, error)) << error;
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].serial, "SN-2");
 }
 
+TYPED_TEST(RecordStores, AttemptsCountPerSerialAndARetryKeepsItsAttempt)
+{
+    std::string error;
+    auto store = RecordStore::Open(this->url_, error);
+    ASSERT_TRUE(store) << error;
+    const UnitRecord first = SampleRecord("SN-1", "fail");
+    int attempt = 0;
+    ASSERT_TRUE(store->Save(first, error, &attempt)) << error;
+    EXPECT_EQ(attempt, 1);
+    ASSERT_TRUE(store->Save(SampleRecord("SN-2"), error, &attempt)) << error;
+    EXPECT_EQ(attempt, 1);
+    ASSERT_TRUE(store->Save(SampleRecord("SN-1"), error, &attempt)) << error;
+    EXPECT_EQ(attempt, 2);
+    ASSERT_TRUE(store->Save(first, error, &attempt)) << error; // stored already: its attempt again
+    EXPECT_EQ(attempt, 1);
+    UnitRecord unnamed = SampleRecord("");
+    unnamed.attempt = 7; // not the store's to take
+    for (int i = 0; i < 2; ++i) {
+        unnamed.uid = NewRecordUid();
+        ASSERT_TRUE(store->Save(unnamed, error, &attempt)) << error;
+        EXPECT_EQ(attempt, 1);
+    }
+    int count = 0;
+    ASSERT_TRUE(store->CountAttempts("SN-1", count, error)) << error;
+    EXPECT_EQ(count, 2);
+    ASSERT_TRUE(store->CountAttempts("SN-3", count, error)) << error;
+    EXPECT_EQ(count, 0);
+
+    // The database itself refuses a second record of the same attempt.
+    EXPECT_FALSE(this->Exec("INSERT INTO units (uid, serial, vendor_id, product_id, product_name, firmware, station,"
+                            " operator, profile, started_at, ended_at, verdict, note, attempt)"
+                            " VALUES ('dup', 'SN-1', '', '', '', '', '', '', '', '', '', 'pass', '', 2)"));
+}
+
+// A version-1 database with records, as an earlier build left it: migrated in place, its
+// records kept and numbered per serial in the order they ended.
+TYPED_TEST(RecordStores, AVersionOneDatabaseIsMigratedWithItsRecords)
+{
+    const std::string autoId
+        = std::is_same_v<TypeParam, SqliteFile> ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY";
+    auto unit = [](int id, const char* serial, const char* endedAt, const char* verdict) {
+        return "INSERT INTO units VALUES (" + std::to_string(id) + ", 'u" + std::to_string(id) + "', '" + serial
+            + "', '256c', '006d', 'T', '1.0', 'st', 'op', 'T-1', '2026-12-01T00:00:00.000Z', '" + endedAt + "', '"
+            + verdict + "', '');";
+    };
+    ASSERT_TRUE(this->Exec("CREATE TABLE schema_version (version INTEGER NOT NULL);"
+                           "INSERT INTO schema_version VALUES (1);"
+                           "CREATE TABLE units (id "
+        + autoId
+        + ", uid TEXT NOT NULL UNIQUE, serial TEXT NOT NULL,"
+          " vendor_id TEXT NOT NULL, product_id TEXT NOT NULL, product_name TEXT NOT NULL, firmware TEXT NOT NULL,"
+          " station TEXT NOT NULL, operator TEXT NOT NULL, profile TEXT NOT NULL,"
+          " started_at TEXT NOT NULL, ended_at TEXT NOT NULL,"
+          " verdict TEXT NOT NULL CHECK (verdict IN ('pass', 'fail', 'incomplete')), note TEXT NOT NULL);"
+          "CREATE INDEX units_ended_at ON units (ended_at);"
+          "CREATE INDEX units_serial ON units (serial);"
+          "CREATE TABLE item_results (unit_id BIGINT NOT NULL REFERENCES units (id) ON DELETE CASCADE,"
+          " position INTEGER NOT NULL, item TEXT NOT NULL,"
+          " result TEXT NOT NULL CHECK (result IN ('pass', 'fail', 'pending')),"
+          " measured TEXT NOT NULL, expected TEXT NOT NULL, PRIMARY KEY (unit_id, position));"
+        // Inserted out of order: the attempts follow the end times.
+        + unit(1, "SN-1", "2026-12-01T12:00:00.000Z", "pass") + unit(2, "SN-1", "2026-12-01T10:00:00.000Z", "fail")
+        + unit(3, "", "2026-12-01T11:00:00.000Z", "pass") + unit(4, "SN-2", "2026-12-01T09:00:00.000Z", "pass")
+        + "INSERT INTO item_results VALUES (2, 0, 'keys', 'fail', 'K1', 'K1 K2');"
+          "INSERT INTO item_results VALUES (2, 1, 'gaps', 'pass', '0 gaps', 'none');"))
+        << "cannot make the version-1 database";
+    if constexpr (std::is_same_v<TypeParam, PostgresDatabase>) {
+        ASSERT_TRUE(this->Exec("SELECT setval('units_id_seq', 4)"));
+    }
+
+    std::string error;
+    auto store = RecordStore::Open(this->url_, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->SchemaVersion(error), 2);
+    std::vector<UnitRecord> all;
+    ASSERT_TRUE(store->List(all, 0, error)) << error;
+    ASSERT_EQ(all.size(), 4u);
+    std::map<std::string, UnitRecord> byUid;
+    for (const UnitRecord& r : all)
+        byUid[r.uid] = r;
+    EXPECT_EQ(byUid["u2"].attempt, 1);
+    EXPECT_EQ(byUid["u1"].attempt, 2);
+    EXPECT_EQ(byUid["u3"].attempt, 1);
+    EXPECT_EQ(byUid["u4"].attempt, 1);
+    const std::vector<ItemResult> items
+        = { { "keys", ItemStatus::Fail, "K1", "K1 K2" }, { "gaps", ItemStatus::Pass, "0 gaps", "none" } };
+    EXPECT_EQ(byUid["u2"].items, items);
+    EXPECT_EQ(byUid["u1"].statedSerial, "");
+
+    // What version 2 adds is stored: the next attempt, and items not reached or not seen.
+    UnitRecord next = SampleRecord("SN-1", "fail");
+    next.items.push_back({ "corners", ItemStatus::NotReached, "2 of 4", "4 corners" });
+    next.items.push_back({ "gaps", ItemStatus::Incomplete, "host stalled", "none" });
+    int attempt = 0;
+    ASSERT_TRUE(store->Save(next, error, &attempt)) << error;
+    EXPECT_EQ(attempt, 3);
+    ASSERT_TRUE(store->List(all, 1, error)) << error;
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0], Stored(next, 3));
+}
+
 TYPED_TEST(RecordStores, TwoStationsCreatingAndWritingAtOnceLoseNothing)
 {
-    // Both start on an empty database, so they also race to create the schema.
+    // Both start on an empty database, so they also race to create the schema, and they
+    // test the same serials, so they race for the same attempts too.
     constexpr int kEach = 40;
     std::vector<pid_t> children;
     for (int p = 0; p < 2; ++p) {
@@ -127,8 +255,7 @@ TYPED_TEST(RecordStores, TwoStationsCreatingAndWritingAtOnceLoseNothing)
             RecordKeeper keeper(this->url_, this->dir_ / ("pending-" + std::to_string(p)));
             int saved = 0;
             for (int i = 0; i < kEach; ++i) {
-                const SaveOutcome outcome
-                    = keeper.Save(SampleRecord("P" + std::to_string(p) + "-" + std::to_string(i)));
+                const SaveOutcome outcome = keeper.Save(SampleRecord("SN-" + std::to_string(i)));
                 saved += outcome.saved;
                 if (!outcome.saved)
                     std::fprintf(stderr, "station %d, record %d: %s\n", p, i, outcome.message.c_str());
@@ -142,12 +269,16 @@ TYPED_TEST(RecordStores, TwoStationsCreatingAndWritingAtOnceLoseNothing)
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    std::set<std::string> serials;
-    for (const UnitRecord& r : this->ListAll()) {
-        serials.insert(r.serial);
+    std::map<std::string, std::set<int>> attempts;
+    const std::vector<UnitRecord> all = this->ListAll();
+    EXPECT_EQ(all.size(), 2u * kEach);
+    for (const UnitRecord& r : all) {
+        attempts[r.serial].insert(r.attempt);
         EXPECT_EQ(r.items.size(), 2u) << r.serial;
     }
-    EXPECT_EQ(serials.size(), 2u * kEach);
+    EXPECT_EQ(attempts.size(), static_cast<std::size_t>(kEach));
+    for (const auto& [serial, numbers] : attempts)
+        EXPECT_EQ(numbers, (std::set<int> { 1, 2 })) << serial;
 }
 
 } // namespace

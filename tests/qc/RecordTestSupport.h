@@ -21,11 +21,22 @@ inline UnitRecord SampleRecord(const std::string& serial, const std::string& ver
     r.station = "line-2/station-4";
     r.operatorName = "O'Brien";
     r.profile = "T-1";
+    r.statedSerial = serial.empty() ? "" : serial + "-stated";
+    r.profileHash = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    r.hostStalls = 2;
+    r.longestStallUs = 5'000'000'000; // beyond 32 bits
     r.startedAt = "2026-12-15T09:59:00.000Z";
     r.endedAt = endedAt;
     r.verdict = verdict;
     r.items = { { "identity", ItemStatus::Pass, "vendor 256c", "vendor 256c" },
         { "keys", verdict == "pass" ? ItemStatus::Pass : ItemStatus::Fail, "done: K1; missing: K2", "K1 K2" } };
+    return r;
+}
+
+// The record as the database gives it back: with the attempt it was stored as.
+inline UnitRecord Stored(UnitRecord r, int attempt)
+{
+    r.attempt = attempt;
     return r;
 }
 
