@@ -5,6 +5,7 @@
 #include "app/WindowSnapshot.h"
 #include "backend/HidBackend.h"
 #include "qc/ProfileFile.h"
+#include "qc/RecordsUrl.h"
 #include "qcui/QcPanel.h"
 #include "ui/Messages.h"
 
@@ -27,6 +28,13 @@ int CTavikApp::InitInstance()
         std::string error;
         if (!LoadProfile(options_.qcProfile.toStdString(), profile, error)) {
             std::fprintf(stderr, "tavik: --qc: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (!options_.recordsUrl.isEmpty()) {
+        std::string error;
+        if (!CheckRecordsUrl(options_.recordsUrl.toStdString(), error)) {
+            std::fprintf(stderr, "tavik: --records: %s\n", error.c_str());
             return 2;
         }
     }

@@ -3,6 +3,7 @@
 #include "link/core/StampedEvent.h"
 #include "qc/ProfileFile.h"
 #include "qc/ProfileHash.h"
+#include "qc/RecordsUrl.h"
 #include "qc/SqlConnection.h"
 #include "ui/ThreadHandOff.h"
 
@@ -224,11 +225,16 @@ QcPanel::QcPanel(Options options, QWidget* parent)
     resize(900, 760);
 
     const std::string url = recordsUrl_.toStdString();
+    std::string urlError;
+    const bool urlOk = CheckRecordsUrl(url, urlError);
     writer_ = std::make_unique<RecordWriter>(
         url, DefaultPendingPath(url), [this](const UnitRecord&, const SaveOutcome& outcome) {
             PostCall(this, [this, outcome] { OnSaved(outcome); });
         });
 
+    if (!urlOk)
+        ShowMessage(
+            QStringLiteral("Records: %1; records are kept locally until it is set right.").arg(Q(urlError)), true);
     if (!station_.profilePath.isEmpty()) {
         QString error;
         if (!OpenProfileFile(station_.profilePath, error))
@@ -405,12 +411,36 @@ void QcPanel::Count(const UnitRecord& record)
 
 void QcPanel::OnSaved(const SaveOutcome& outcome)
 {
+    const QString where = records_->text();
+    if (outcome.retry) {
+        // The writer's own retry of records that waited: say what it sent, keep what is shown
+        // about the last unit's record otherwise.
+        if (outcome.sent > 0)
+            ShowMessage(
+                QStringLiteral("%1 queued records sent to %2%3.")
+                    .arg(outcome.sent)
+                    .arg(where)
+                    .arg(outcome.pending > 0 ? QStringLiteral("; %1 still wait").arg(outcome.pending) : QString()));
+        if (lastSave_ && !lastSave_->saved && outcome.saved) {
+            lastSave_->saved = true;
+            lastSave_->pending = 0;
+            saveStatus_->setText(
+                QStringLiteral("Record: saved to %1 (sent when the database answered again)").arg(where));
+            saveStatus_->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromUtf8(kPassColour)));
+        }
+        return;
+    }
     --inFlight_;
     lastSave_ = outcome;
-    const QString where = records_->text();
     if (outcome.saved) {
-        saveStatus_->setText(QStringLiteral("Record: saved to %1").arg(where));
+        saveStatus_->setText(QStringLiteral("Record: saved to %1 (attempt %2)").arg(where).arg(outcome.attempt));
         saveStatus_->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromUtf8(kPassColour)));
+        if (profile_ && profile_->maxAttempts > 0 && outcome.attempt > profile_->maxAttempts)
+            ShowMessage(QStringLiteral("This serial has now been tested %1 times; the profile allows %2. Send it to "
+                                       "repair instead of testing it again.")
+                            .arg(outcome.attempt)
+                            .arg(profile_->maxAttempts),
+                true);
     } else if (outcome.kept) {
         saveStatus_->setText(QStringLiteral("Record: kept locally, NOT saved to %1 yet (%2 waiting): %3")
                                  .arg(where)

@@ -219,7 +219,9 @@ TEST_F(QcStation, GoodUnitPassesAndItsRecordIsSaved)
     ASSERT_TRUE(WaitVerdict(panel, "PASS")) << Describe(panel);
     ASSERT_TRUE(WaitSaved(panel, 1));
     EXPECT_TRUE(panel.LastSave() && panel.LastSave()->saved) << panel.SaveStatusText().toStdString();
-    EXPECT_TRUE(panel.SaveStatusText().startsWith(QStringLiteral("Record: saved to")));
+    EXPECT_TRUE(panel.SaveStatusText().startsWith(QStringLiteral("Record: saved to")))
+        << panel.SaveStatusText().toStdString();
+    EXPECT_TRUE(panel.SaveStatusText().endsWith(QStringLiteral("(attempt 1)")));
     EXPECT_EQ(panel.Session().passed, 1);
     EXPECT_TRUE(panel.SessionText().contains(QStringLiteral("first-pass yield 100.0 %")))
         << panel.SessionText().toStdString();
@@ -352,6 +354,7 @@ TEST_F(QcStation, AManualFailConfirmedAfterTheVerdictIsRefused)
 }
 
 // A serial scanned before the plug-in names the next unit; testing it again is one unit, two tests.
+// A unit whose label and own serial differ fails its identity.
 TEST_F(QcStation, AScannedSerialNamesTheUnitAndARetestIsOneUnit)
 {
     WriteProfile();
@@ -393,17 +396,24 @@ TEST_F(QcStation, AScannedSerialNamesTheUnitAndARetestIsOneUnit)
         },
         kWaitMs));
     panel.FinishUnit();
-    ASSERT_TRUE(WaitSaved(panel, 2));
+    ASSERT_TRUE(WaitSaved(panel, 3)) << Describe(panel);
     const std::vector<ItemResult> items = panel.CurrentUnit()->Results();
     EXPECT_EQ(items[0].status, ItemStatus::Fail);
     EXPECT_NE(items[0].measured.find("the unit states serial \"SIM0120-000001\", scanned \"SIM0120-000002\""),
         std::string::npos)
         << items[0].measured;
+    // The unit on the tablet when the window opened was unplugged undecided: the first test of
+    // SIM0120-000001, and the one finished after the scan its retest.
+    EXPECT_EQ(panel.Session().tests, 3);
+    EXPECT_EQ(panel.Session().units, 2);
     const auto records = StoredRecords(recordsUrl.toStdString());
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].serial, "SIM0120-000002");
     EXPECT_EQ(records[0].statedSerial, "SIM0120-000001");
+    EXPECT_EQ(records[0].attempt, 1);
     EXPECT_EQ(records[1].serial, "SIM0120-000001");
+    EXPECT_EQ(records[1].attempt, 2);
+    EXPECT_EQ(records[2].verdict, "incomplete");
 }
 
 TEST_F(QcStation, StationSettingsAreLockedWhileAUnitIsUnderTest)
@@ -564,6 +574,32 @@ TEST_F(QcStationPostgres, GoodUnitsRecordLandsInPostgres)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].verdict, "pass");
     EXPECT_EQ(records[0].serial, "SIM0120-000001");
+}
+
+// The server is down while a unit is tested: the window keeps the record and sends it,
+// without being asked, once the server answers again.
+TEST_F(QcStationPostgres, ARecordKeptWhileTheServerIsDownIsSentWhenItIsBack)
+{
+    ASSERT_TRUE(server_->Error().empty()) << server_->Error();
+    ASSERT_TRUE(server_->CreateDatabase("outage"));
+    const std::string url = server_->Url("outage");
+    WriteProfile();
+    ASSERT_TRUE(server_->Stop());
+    QcPanel& panel = Open({}, QString::fromStdString(url));
+    Play();
+    ASSERT_TRUE(WaitVerdict(panel, "PASS")) << Describe(panel);
+    ASSERT_TRUE(WaitSaved(panel, 1));
+    ASSERT_TRUE(panel.LastSave());
+    EXPECT_TRUE(panel.LastSave()->kept) << panel.SaveStatusText().toStdString();
+    ASSERT_TRUE(server_->Start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.LastSave()->saved; }, 3 * kWaitMs))
+        << panel.SaveStatusText().toStdString();
+    EXPECT_TRUE(panel.MessageText().contains(QStringLiteral("1 queued records sent")))
+        << panel.MessageText().toStdString();
+    const auto records = StoredRecords(url);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].verdict, "pass");
+    EXPECT_EQ(RecordKeeper(url, DefaultPendingPath(url)).PendingCount(), 0u);
 }
 
 } // namespace
