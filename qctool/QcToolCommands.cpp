@@ -139,6 +139,20 @@ int Check(const QcToolOptions& o, std::ostream& out, std::ostream& err)
     const std::string url = RecordsUrlOf(o);
     RecordKeeper keeper(url, DefaultPendingPath(url));
 
+    // A serial that has used up its attempts goes to repair, not through the station again.
+    const std::string serial = o.serial.empty() ? unit.identity.serial : o.serial;
+    if (profile.maxAttempts > 0 && !serial.empty()) {
+        int prior = 0;
+        std::string why;
+        if (!keeper.PriorAttempts(serial, prior, why))
+            err << "tavik-qc: earlier attempts of " << serial << " could not all be counted: " << why << "\n";
+        if (prior >= profile.maxAttempts) {
+            err << "tavik-qc: serial " << serial << " has been tested " << prior << " times; the profile allows "
+                << profile.maxAttempts << ": send it to repair\n";
+            return kQcFail;
+        }
+    }
+
     UnitRun run(loaded, ProfileHash(profile), IsoTimeNowUtc(), FirstStamp(unit));
     run.SetSerial(o.serial);
     const UnitEnding ending = Play(unit, run, profile.unitTimeLimitS);

@@ -129,6 +129,30 @@ TEST_F(QcTool, LearningFromAUnitThatFailsIsRefusedUnlessForced)
     EXPECT_EQ(j["learnedFrom"]["leftOut"][0].get<std::string>().rfind("keys not reached", 0), 0u) << j.dump();
 }
 
+// A serial that failed its allowed attempts is refused before it is tested again, and a
+// scanned serial that breaks the profile's pattern is refused as a wrong option.
+TEST_F(QcTool, SerialsAreCheckedAgainstThePatternAndTheirAttempts)
+{
+    auto model = nlohmann::json::parse(std::ifstream(Profile()));
+    model["maxAttempts"] = 2;
+    model["serialPattern"] = "SIM[0-9]{4}-[0-9]{6}";
+    const std::string profile = Write("two.json", model.dump());
+    const std::string good = kData + "good.hid";
+
+    const ToolRun pattern = Tool({ "check", "--profile", profile, "--serial", "SN4711", good });
+    EXPECT_EQ(pattern.status, kQcBadInput);
+    EXPECT_NE(pattern.err.find("does not match the profile's pattern"), std::string::npos) << pattern.err;
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const ToolRun check = Tool({ "check", "--profile", profile, good });
+        ASSERT_EQ(check.status, kQcPass) << check.err;
+    }
+    const ToolRun third = Tool({ "check", "--profile", profile, good });
+    EXPECT_EQ(third.status, kQcFail);
+    EXPECT_NE(third.err.find("has been tested 2 times; the profile allows 2"), std::string::npos) << third.err;
+    EXPECT_TRUE(third.out.empty());
+}
+
 TEST_F(QcTool, UsageAndUnreadableInputExitTwoWithAMessage)
 {
     const std::string profile = Profile();
