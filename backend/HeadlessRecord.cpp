@@ -84,6 +84,8 @@ int RunHeadlessRecord(
     int status = 0;
     {
         TabletSession session(link);
+        session.SetNoticeSink(
+            [diagnostics](const std::string& line) { std::fprintf(diagnostics, "%s\n", line.c_str()); });
         if (session.Start() != 0) {
             std::fprintf(diagnostics, "tavik: the tablet could not be opened\n");
             status = 1;

@@ -60,5 +60,38 @@ TEST(LivePenDecoder, QueuesEventsOfNumberedAndUnnumberedReportsWithTheirAxes)
     }
 }
 
+// The in-range bit (or a touching tip) keeps the pen in range; a report with
+// neither ends it, also when it lifts the tip first.
+TEST(LivePenDecoder, PenInRangeFollowsTheInRangeBitAndTheTip)
+{
+    // Byte 1: bit 0 tip, bit 1 in range; then X and Y of 16 bits.
+    const auto pen = PenInterfaceFromDescriptor(test::Hex("05 0D 09 02 A1 01 85 05 09 20 A1 00 09 42 09 32 15 00 25 01 "
+                                                          "75 01 95 02 81 02 95 06 81 03 05 01 09 30 09 31 26 FF 7F "
+                                                          "75 10 95 02 81 02 C0 C0"));
+    ASSERT_TRUE(pen);
+    csLock lock;
+    DataReadySignal signal;
+    TabletEventQueue queue(lock, signal);
+    RawReportHookSlot hook;
+    PenAxesSlot axes;
+    LivePenDecoder decoder(*pen, queue, hook, nullptr, axes);
+    EXPECT_FALSE(decoder.PenInRange());
+    const struct {
+        const char* report;
+        bool inRange;
+    } steps[] = {
+        { "05 02 10 00 10 00", true }, // hovering
+        { "05 03 10 00 10 00", true }, // touching
+        { "05 00 10 00 10 00", false }, // gone while touching: lifted, then left
+        { "05 01 10 00 10 00", true }, // a touching tip without the in-range bit
+        { "05 00 10 00 10 00", false },
+    };
+    for (const auto& step : steps) {
+        auto report = test::Hex(step.report);
+        decoder.Decode(report);
+        EXPECT_EQ(decoder.PenInRange(), step.inRange) << step.report;
+    }
+}
+
 } // namespace
 } // namespace tavik

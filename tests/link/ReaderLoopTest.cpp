@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace tavik {
@@ -28,6 +30,7 @@ struct ReaderFixture : ::testing::Test {
     RawReportHookSlot hook;
     ReportDecoder decoder { queue, hook };
     ReaderControl control;
+    ReportArrivalObservers arrivals;
     std::atomic<bool> open { true };
     std::shared_ptr<HidDevice> device { platform.Open("fake0") };
 
@@ -38,6 +41,7 @@ struct ReaderFixture : ::testing::Test {
         p.inputLength = 12;
         p.control = &control;
         p.decoder = &decoder;
+        p.arrivals = &arrivals;
         p.deviceOpen = [this] { return open.load(); };
         p.readBoundMs = boundMs;
         return std::async(std::launch::async, [p] { return RunReaderLoop(p); });
@@ -83,6 +87,41 @@ TEST_F(ReaderFixture, StampsEachReportWhenItsReadCompletes)
     EXPECT_LE(e.stampUs, after);
     ASSERT_EQ(hookStamps.size(), 1u);
     EXPECT_EQ(hookStamps[0], e.stampUs) << "the hook's copy and the event carry the same stamp";
+}
+
+// Reports queued before the reader starts were waiting; one that comes while
+// a read waits was not. Each arrival carries its events' stamp and whether the
+// pen was in range after it.
+TEST_F(ReaderFixture, HandsOnEachReportsArrivalWithTheStampOfItsEvents)
+{
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<ReportArrival> seen;
+    arrivals.Add([&](const ReportArrival& a) {
+        std::lock_guard lock(mutex);
+        seen.push_back(a);
+        arrived.notify_all();
+    });
+    state->FeedReport(test::Hex("02 A0 10 00 20 00 00 00 00 00 00 00")); // hover
+    state->FeedReport(test::Hex("02 F0 01 00 00 00 00 00 00 00 00 00")); // a key: still in range
+    auto reader = StartReader();
+    ASSERT_TRUE(state->WaitForReadCalls(3, 2000)); // the third read waits for a report
+    state->FeedReport(test::Hex("02 C0 10 00 20 00 00 00 00 00 00 00")); // leave
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(arrived.wait_for(lock, 2s, [&] { return seen.size() == 3; }));
+    }
+    control.RequestStop();
+    device->Interrupt();
+    EXPECT_EQ(reader.get(), 0);
+
+    const StampedEvent hover = queue.PopStamped();
+    const StampedEvent key = queue.PopStamped();
+    const StampedEvent leave = queue.PopStamped();
+    ASSERT_EQ(leave.event.penState, Leave);
+    EXPECT_EQ(seen,
+        (std::vector<ReportArrival> {
+            { hover.stampUs, true, true }, { key.stampUs, true, true }, { leave.stampUs, false, false } }));
 }
 
 TEST_F(ReaderFixture, SilentTabletIsCancelledAndReissuedEachBound)

@@ -125,6 +125,34 @@ INSTANTIATE_TEST_SUITE_P(Reports, DecoderSequence,
         Case { "ShortReportsYieldNothing", { "02 A1 00 00 00 00 00", "02 F0 01 00 00", "02", "" }, {} }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// In range from the first pen report to a leave, also one that lifts the tip;
+// key, wheel and unknown reports leave it as it was.
+TEST(ReportDecoderTest, PenInRangeFollowsPenReportsOnly)
+{
+    const struct {
+        std::string report;
+        bool inRange;
+    } steps[] = {
+        { "02 F0 01 00 00 00 00 00", false },
+        { A0, true },
+        { A1, true },
+        { "02 F0 00 00 00 00 00 01", true },
+        { std::string("02 2F") + kPad, true },
+        { C0, false }, // a PenUp event, yet the pen has gone
+        { "02 F0 02 00 00 00 00 00", false },
+        { std::string("02 90") + kPad, false },
+        { A0, true },
+        { C0, false },
+        { C0, false },
+    };
+    Decoding d;
+    EXPECT_FALSE(d.decoder.PenInRange());
+    for (const auto& step : steps) {
+        d.Feed({ step.report });
+        EXPECT_EQ(d.decoder.PenInRange(), step.inRange) << step.report;
+    }
+}
+
 TEST(ReportDecoderTest, PenFieldsAndHighCoordinateBytes)
 {
     struct Row {

@@ -33,6 +33,7 @@ TEST(SimPenTablet, ARecordingOfItDecodesToItsScriptsStrokes)
 {
     SimPenTabletConfig config;
     config.reportsPerSecond = 8000;
+    config.pendingReports = 1'000'000; // a reader held up by the machine loses nothing
     config.loop = false;
     SimPenPlatform platform(config);
     const auto interfaces = platform.EnumerateInterfaces();

@@ -1,10 +1,17 @@
 #include "link/platform/sim/SimHidPlatform.h"
+#include "link/platform/sim/SimPenTablet.h"
 #include "link/session/HotPlugWatcher.h"
 #include "link/session/TabletSession.h"
 #include "link/vendor/TabletMatching.h"
 #include "tests/link/EventRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace tavik {
 namespace {
@@ -192,6 +199,145 @@ TEST(SimTablet, PlugAndUnplugReachConnectionListenersAndTheSessionRecovers)
     EXPECT_TRUE(EventRecorder::Instance().WaitForEvents(10)); // the fresh tablet got its start command
     watcher.Shutdown();
     session.Stop();
+}
+
+// A started tablet's vendor interface and a script whose reports tell their place: X is the index.
+struct StartedTablet {
+    std::shared_ptr<SimHidPlatform> platform;
+    std::unique_ptr<HidDevice> device;
+    std::vector<std::uint8_t> buffer;
+
+    StartedTablet(SimTabletConfig config, std::size_t scriptLength)
+        : platform(std::make_shared<SimHidPlatform>(config))
+        , buffer(config.inputReportLength)
+    {
+        std::vector<SimReport> script;
+        for (std::size_t i = 0; i < scriptLength; ++i)
+            script.push_back(SimPenReport(0xA0, static_cast<std::int32_t>(i), 0, 0, config.inputReportLength));
+        platform->Tablet().SetScript(script);
+        device = platform->Open(platform->TabletVendorPath());
+        std::vector<std::uint8_t> start(config.outputReportLength, 0);
+        start[0] = 0x02, start[1] = 0xB0, start[2] = 0x04;
+        EXPECT_EQ(device->Write(start, 100), IoStatus::Ok);
+    }
+    // The script index of the next report read, and whether it was waiting.
+    std::pair<int, bool> Read()
+    {
+        const ReadResult r = device->Read(buffer, 2000);
+        EXPECT_EQ(r.status, IoStatus::Ok);
+        return { buffer[2] | buffer[3] << 8, r.waiting };
+    }
+};
+
+TEST(SimTablet, ReportsSentWhileTheReaderIsAwayWaitInOrderAndTheNewestBeyond64AreLost)
+{
+    SimTabletConfig config;
+    config.reportsPerSecond = 1000;
+    config.echoEvery = 0;
+    StartedTablet t(config, 5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // 200 reports and more fall due
+    EXPECT_EQ(t.Read(), std::make_pair(0, true));
+    const std::uint64_t dropped = t.platform->Tablet().DroppedWhileFull();
+    EXPECT_GE(dropped, 200u - 64u);
+    for (int i = 1; i < 64; ++i)
+        EXPECT_EQ(t.Read(), std::make_pair(i, true)) << "pending report " << i;
+    EXPECT_GE(t.Read().first, static_cast<int>(64 + dropped)) << "the script went on past the lost reports";
+}
+
+TEST(SimTablet, AReadThatBeginsBeforeItsReportIsDueIsNotWaiting)
+{
+    SimTabletConfig config;
+    config.reportsPerSecond = 4;
+    config.echoEvery = 0;
+    StartedTablet t(config, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(t.Read(), std::make_pair(0, true)) << "due when the tablet started";
+    EXPECT_EQ(t.Read(), std::make_pair(1, false)) << "due 250 ms later";
+    EXPECT_EQ(t.platform->Tablet().DroppedWhileFull(), 0u);
+}
+
+// A stalling unit sends nothing during its stall: the report after it is not
+// waiting for a reader that kept up, however long it took.
+TEST(SimTablet, AStallIsAGapOfTheDevice)
+{
+    SimTabletConfig config;
+    config.reportsPerSecond = 1000;
+    config.echoEvery = 0;
+    config.loop = false;
+    config.faults.stallMs = 300;
+    const auto started = std::chrono::steady_clock::now();
+    StartedTablet t(config, 20);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(t.Read().first, i);
+    EXPECT_EQ(t.Read(), std::make_pair(10, false)) << "held back halfway through the script";
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    EXPECT_EQ(t.platform->Tablet().DroppedWhileFull(), 0u);
+}
+
+TEST(SimPenTablet, EachHandleKeepsItsOwnPendingReportsAndLosesTheNewestBeyond64)
+{
+    SimPenTabletConfig config;
+    config.reportsPerSecond = 1000;
+    SimPenPlatform platform(config);
+    auto device = platform.Open(SimPenPlatform::Path());
+    const auto& script = platform.Tablet().Script();
+    std::vector<std::uint8_t> report(kSimPenReportLength);
+    ASSERT_EQ(device->Read(report, 1000).status, IoStatus::Ok); // the first read starts the stream
+    EXPECT_EQ(report, script[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (std::size_t i = 1; i <= 64; ++i) {
+        const ReadResult r = device->Read(report, 1000);
+        ASSERT_EQ(r.status, IoStatus::Ok);
+        EXPECT_TRUE(r.waiting) << i;
+        EXPECT_EQ(report, script[i % script.size()]) << i;
+    }
+    EXPECT_GE(platform.Tablet().DroppedWhileFull(), 200u - 64u);
+}
+
+// The session hands every report to the link's arrival observers, and asks the
+// platform for the reader's scheduling once per reader thread, saying it once.
+TEST(SimTablet, TheSessionReportsArrivalsAndTheReaderSchedulingOnce)
+{
+    SimTabletConfig config;
+    config.reportsPerSecond = 1000;
+    auto platform = std::make_shared<SimHidPlatform>(config);
+    std::atomic<int> asked { 0 };
+    platform->SetReaderThreadSetup([&] {
+        ++asked;
+        return std::string("nice -5");
+    });
+    auto link = TabletLink::Create(platform);
+    EXPECT_EQ(link->ReaderScheduling(), "");
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<ReportArrival> arrivals;
+    const int token = link->ReportObservers().Add([&](const ReportArrival& a) {
+        std::lock_guard lock(mutex);
+        arrivals.push_back(a);
+        arrived.notify_all();
+    });
+    std::vector<std::string> notices;
+    TabletSession session(link);
+    session.SetNoticeSink([&](const std::string& line) { notices.push_back(line); });
+    for (int run = 0; run < 2; ++run) {
+        {
+            std::lock_guard lock(mutex);
+            arrivals.clear();
+        }
+        const std::int64_t before = SteadyMicros();
+        ASSERT_EQ(session.Start(), 0);
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return arrivals.size() >= 20; }));
+        EXPECT_GE(arrivals.front().stampUs, before);
+        EXPECT_TRUE(std::is_sorted(arrivals.begin(), arrivals.end(),
+            [](const ReportArrival& a, const ReportArrival& b) { return a.stampUs < b.stampUs; }));
+        lock.unlock();
+        session.Stop();
+    }
+    link->ReportObservers().Remove(token);
+    EXPECT_EQ(asked.load(), 2);
+    EXPECT_EQ(link->ReaderScheduling(), "nice -5");
+    EXPECT_EQ(notices, (std::vector<std::string> { "tavik: reader thread: nice -5" }));
 }
 
 } // namespace

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace tavik {
 namespace {
@@ -62,6 +68,41 @@ TEST(HidrawDevice, ReadsOneReportZeroPaddedToTheBuffer)
     EXPECT_EQ(plain.device->Read(buffer, kLongBound).status, IoStatus::Ok);
     EXPECT_EQ(
         (std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 4)), (std::vector<std::uint8_t> { 0, 1, 5, 0 }));
+}
+
+// Whether a thread sleeps (in the kernel, waiting), from /proc.
+bool Sleeping(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = all.rfind(')');
+    return close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'S';
+}
+
+// A report the kernel queued before the read began was waiting; one the read
+// had to wait for was not.
+TEST(HidrawDevice, AReportAlreadyQueuedIsReadAsWaiting)
+{
+    Wired w;
+    std::vector<std::uint8_t> buffer(16);
+    w.Send({ 0x02, 0xA1 });
+    const ReadResult queued = w.device->Read(buffer, kLongBound);
+    EXPECT_EQ(queued.status, IoStatus::Ok);
+    EXPECT_TRUE(queued.waiting);
+
+    std::atomic<pid_t> reader { 0 };
+    auto pending = std::async(std::launch::async, [&] {
+        reader = ::gettid();
+        return w.device->Read(buffer, kLongBound);
+    });
+    // The read descriptor does not block, so the reader sleeps only in its wait.
+    while (reader == 0 || !Sleeping(reader))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    w.Send({ 0x02, 0xA0 });
+    const ReadResult awaited = pending.get();
+    EXPECT_EQ(awaited.status, IoStatus::Ok);
+    EXPECT_FALSE(awaited.waiting);
+    EXPECT_EQ(buffer[1], 0xA0);
 }
 
 TEST(HidrawDevice, BoundRunsOutAndACancelWithNothingPendingLeavesTheNextReadAlone)

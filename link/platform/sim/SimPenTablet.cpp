@@ -127,6 +127,7 @@ ReadResult SimPenTablet::Read(Handle& handle, Playback& playback, std::span<std:
 
 SimPenTabletDevice::SimPenTabletDevice(std::shared_ptr<SimPenTablet> tablet)
     : SimulatedDeviceHandle(std::move(tablet))
+    , playback_(device_->Config().pendingReports)
 {
 }
 

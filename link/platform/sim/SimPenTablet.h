@@ -45,6 +45,7 @@ std::vector<SimReport> BuildStandardPenScript(const SimGeometry& geometry);
 
 struct SimPenTabletConfig {
     int reportsPerSecond = 200; // 1..8000
+    std::size_t pendingReports = kHidrawPendingReports; // kept for each handle, as hidraw keeps them
     bool loop = true;
     SimGeometry geometry;
 };
@@ -66,6 +67,10 @@ private:
     // Where one handle is in the script: each plays it from its own start, and
     // keeps its own pending reports (script positions) as an open hidraw file does.
     struct Playback {
+        explicit Playback(std::size_t pendingReports)
+            : pending(pendingReports)
+        {
+        }
         std::size_t position = 0;
         std::chrono::steady_clock::time_point nextDue {};
         SimPendingReports<std::size_t> pending;
