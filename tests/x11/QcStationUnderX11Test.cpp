@@ -14,6 +14,8 @@
 #include "qc/RecordStore.h"
 #include "qc/RecordedUnit.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,14 +105,20 @@ protected:
         QcPanel* panel = dlg->ShowQcPanel();
         panel->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(panel, kWaitMs));
+        // The window manager's frame, with the title bar the drag takes hold of.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->frameGeometry().top() < panel->geometry().top(); }, kWaitMs));
         return *panel;
     }
 
-    // A keyboard-wedge scanner: the serial typed into whatever has the keyboard.
-    static void Scan(const std::string& text)
+    // A keyboard-wedge scanner: the serial typed into whatever has the keyboard, then Enter.
+    static void Scan(const std::string& text, bool enter = true)
     {
-        const ProgramRun run = RunProgram({ "/usr/bin/xdotool", "type", "--delay", "12", text });
-        EXPECT_EQ(run.status, 0) << run.err;
+        ProgramRun run = RunProgram({ "/usr/bin/xdotool", "type", "--delay", "12", text });
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        if (enter) {
+            run = RunProgram({ "/usr/bin/xdotool", "key", "Return" });
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+        }
     }
 
     static bool WaitFor(QcPanel& panel, const std::function<bool()>& done, int ms = kWaitMs)
@@ -136,12 +144,15 @@ TEST_F(X11QcStation, AScannedSerialNamesTheNextUnitAndStrayTypingChangesNothingE
     platform->UnplugTablet();
     ASSERT_TRUE(WaitFor(panel, [&] { return !panel.UnitPlugged(); }));
 
-    Scan("SIM0120-000001\n");
+    Scan("SIM0120-000001");
     ASSERT_TRUE(WaitFor(
         panel, [&] { return panel.NextSerial() == QStringLiteral("SIM0120-000001"); }, 5000))
-        << panel.MessageText().toStdString();
+        << panel.MessageText().toStdString() << " focus: "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none")
+        << " field: " << panel.findChild<QLineEdit*>(QStringLiteral("serialInput"))->text().toStdString() << " active: "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
     // Typing meant for another window lands in the serial field, never in the station's settings.
-    Scan("line3");
+    Scan("line3", false);
     QTest::qWait(300);
     EXPECT_EQ(panel.Station().station, QStringLiteral("st-3"));
     EXPECT_EQ(panel.Station().operatorName, QStringLiteral("ann"));
@@ -174,12 +185,20 @@ TEST_F(X11QcStation, TenGoodUnitsPassUnderLoadWhileTheWindowIsDragged)
         const QRect frame = panel.frameGeometry();
         const QPoint grip(frame.center().x(), frame.top() + (panel.geometry().top() - frame.top()) / 2);
         input.MoveTo(grip);
+        QTest::qWait(50);
         input.Press(1);
+        QTest::qWait(50);
         for (int step = 0; step < 60; ++step) {
             input.MoveTo(grip + QPoint((step % 20 < 10 ? step % 10 : 10 - step % 10) * 12, (step % 7) * 4));
             QTest::qWait(15);
         }
         input.Release(1);
+        if (unit == 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return panel.frameGeometry().topLeft() != frame.topLeft(); }, 3000))
+                << "the window was not dragged: frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                << frame.height() << ", client top " << panel.geometry().top() << ", grip " << grip.x() << ","
+                << grip.y();
+        }
         ASSERT_TRUE(WaitFor(panel, [&] { return panel.CurrentUnit()->Closed(); }))
             << "unit " << unit << ": " << panel.VerdictText().toStdString();
         verdicts.push_back(panel.CurrentUnit()->Record()->verdict);
@@ -191,11 +210,14 @@ TEST_F(X11QcStation, TenGoodUnitsPassUnderLoadWhileTheWindowIsDragged)
         }
         EXPECT_EQ(r.verdict, "pass") << "unit " << unit << ":" << failed;
         RecordProperty("unit" + std::to_string(unit) + "_host_stalls", r.hostStalls);
+        RecordProperty("unit" + std::to_string(unit) + "_longest_stall_us", std::to_string(r.longestStallUs));
         platform->Tablet().SetSilent(true);
     }
     EXPECT_EQ(verdicts, std::vector<std::string>(10, "pass"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.RecordsInFlight() == 0; }, kWaitMs));
-    EXPECT_EQ(panel.Session().passed, 10);
+    // The simulated tablet states one serial: one unit, tested ten times.
+    EXPECT_EQ(panel.Session().tests, 10);
+    EXPECT_EQ(panel.Session().passed, 1);
 }
 
 } // namespace
