@@ -308,9 +308,11 @@ ItemResult Checklist::Gaps() const
     const std::string expected = "no interval > " + Fixed(v.limitUs / 1000.0, 2) + " ms without a report ("
         + Fixed(profile_.thresholds.gapFactor) + " x " + (own ? "the unit's" : "the profile's") + " median "
         + Fixed(v.medianUs / 1000.0, 2) + " ms) while the pen is in range";
-    std::string measured = std::to_string(v.gaps) + " gaps, longest "
-        + Fixed(static_cast<double>(v.longestGapUs) / 1000.0, 2) + " ms over " + std::to_string(v.judgedIntervals)
-        + " intervals";
+    std::string measured = std::to_string(v.gaps) + " gaps";
+    if (v.gaps > 0)
+        measured += ", longest " + Fixed(static_cast<double>(v.longestGapUs) / 1000.0, 2) + " ms";
+    measured += "; longest interval " + Fixed(static_cast<double>(v.longestIntervalUs) / 1000.0, 2) + " ms of "
+        + std::to_string(v.judgedIntervals);
     if (v.stalls > 0)
         measured += "; " + HostStallsText(v);
     if (v.gaps > 0)
@@ -345,8 +347,8 @@ ItemResult Checklist::Drops() const
     // then is unknown, so the unit is to be tested again rather than failed.
     const std::uint64_t drops = Observations().drops;
     if (drops > 0)
-        return Make("drops", ItemStatus::Incomplete, std::to_string(drops) + " events lost by the station: retest",
-            "0 lost");
+        return Make(
+            "drops", ItemStatus::Incomplete, std::to_string(drops) + " events lost by the station: retest", "0 lost");
     return Make("drops", ItemStatus::Pass, "0 lost", "0 lost");
 }
 

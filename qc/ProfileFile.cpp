@@ -217,7 +217,12 @@ bool LoadProfile(const std::string& path, QcProfile& profile, std::string& error
         return false;
     }
     if (!std::filesystem::is_regular_file(status)) {
-        error = "profile " + path + " is not a file";
+        // Never opened: reading a named pipe would wait for a writer forever.
+        const char* what = std::filesystem::is_directory(status) ? "a folder"
+            : std::filesystem::is_fifo(status)                   ? "a named pipe (FIFO)"
+            : std::filesystem::is_socket(status)                 ? "a socket"
+                                                                 : "a device";
+        error = "profile " + path + " is " + what + ", not a profile file";
         return false;
     }
     if (std::filesystem::file_size(path, ec) > kMaxBytes) {

@@ -135,6 +135,9 @@ QcPanel::QcPanel(Options options, QWidget* parent)
     details_->setAlignment(Qt::AlignCenter);
     details_->setWordWrap(true);
     details_->setFont(Sized(details_->font(), details_->font().pointSize() + 3, false));
+    // The reasons are never cut short: the item table gives up room first.
+    for (QLabel* l : { banner_, reason_, details_ })
+        l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addWidget(details_);
 
     auto* form = new QFormLayout;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -165,6 +166,8 @@ TEST_F(QcTool, UsageAndUnreadableInputExitTwoWithAMessage)
     const std::string silent = Write("silent.json", "{}");
     const std::string big = Write("big.json", "");
     std::filesystem::resize_file(big, 2 << 20);
+    const std::string fifo = dir_ / "pipe.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -183,7 +186,8 @@ TEST_F(QcTool, UsageAndUnreadableInputExitTwoWithAMessage)
         { { "check", "--profile", badKey, good }, "numbered 1 to 32" },
         { { "check", "--profile", silent, good }, "\"identity\" is missing" },
         { { "check", "--profile", dir_ / "missing.json", good }, "cannot open profile" },
-        { { "check", "--profile", dir_.Path(), good }, "is not a file" },
+        { { "check", "--profile", dir_.Path(), good }, "is a folder, not a profile file" },
+        { { "check", "--profile", fifo, good }, "is a named pipe (FIFO), not a profile file" },
         { { "check", "--profile", big, good }, "too large to be a profile" },
         { { "records", "--records", "mysql://x" }, "unknown kind of records database 'mysql:'" },
         { { "check", "--profile", profile, good, "--records", dir_ / "no-such-folder/qc.sqlite" },

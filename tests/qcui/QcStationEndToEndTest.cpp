@@ -280,6 +280,10 @@ TEST_F(QcStation, AFaultyUnitFailsNamingItsFaultAndNothingElse)
         Play();
         ASSERT_TRUE(WaitVerdict(panel, "FAIL")) << Describe(panel);
         EXPECT_EQ(panel.ReasonText(), QString::fromUtf8(c.reason));
+        if (const char* out = std::getenv("TAVIK_QC_FAIL_SCREENSHOT")) {
+            QTest::qWait(50); // the layout settles
+            panel.grab().save(QString::fromLocal8Bit(out));
+        }
         ASSERT_TRUE(WaitSaved(panel, 1));
         const auto records = StoredRecords(recordsUrl.toStdString());
         ASSERT_EQ(records.size(), 1u);
@@ -392,7 +396,7 @@ TEST_F(QcStation, AScannedSerialNamesTheUnitAndARetestIsOneUnit)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             panel.Drain();
-            return panel.UnitPlugged() && !panel.CurrentUnit()->Closed();
+            return panel.UnitPlugged() && !panel.CurrentUnit()->Closed() && panel.CurrentUnit()->HasIdentity();
         },
         kWaitMs));
     panel.FinishUnit();
@@ -432,6 +436,12 @@ TEST_F(QcStation, StationSettingsAreLockedWhileAUnitIsUnderTest)
     EXPECT_EQ(panel.Station().station, QStringLiteral("st-9"));
     EXPECT_EQ(panel.Station().operatorName, QStringLiteral("bo"));
     EXPECT_TRUE(panel.StationText().startsWith(QStringLiteral("st-9"))) << panel.StationText().toStdString();
+
+    // A line monitor: the station fills the screen, and F11 brings it back.
+    panel.SetFullScreen(true);
+    EXPECT_TRUE(panel.windowState() & Qt::WindowFullScreen);
+    QTest::keyClick(&panel, Qt::Key_F11);
+    EXPECT_FALSE(panel.windowState() & Qt::WindowFullScreen);
 }
 
 // The reader is held up again and again (a stalled consumer of every report): the reports
