@@ -144,7 +144,9 @@ protected:
     QcPanel& Open(const SimFaults& faults = {}, const QString& records = {}, bool withProfile = true)
     {
         SimTabletConfig config;
-        config.reportsPerSecond = 1000;
+        // The 64 reports a late reader may find waiting span 128 ms at this rate: room for a
+        // slow test machine, where a host stall longer than that could only end incomplete.
+        config.reportsPerSecond = 500;
         config.loop = false;
         config.faults = faults;
         dlg.reset();
