@@ -193,6 +193,7 @@ int Check(const QcToolOptions& o, std::ostream& out, std::ostream& err)
     j["uid"] = record.uid;
     j["records"] = RedactUrl(url);
     j["saved"] = saved.saved;
+    j["attempt"] = saved.attempt; // the serial's attempt this record was stored as; 0 while not stored
     j["pending"] = saved.pending;
     if (!saved.saved)
         j["message"] = saved.message;

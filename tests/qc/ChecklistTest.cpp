@@ -170,6 +170,25 @@ TEST(Checklist, EventsLostByTheStationMakeTheUnitIncompleteNotFailed)
     EXPECT_EQ(list.Verdict(), ItemStatus::Incomplete);
 }
 
+// While the keys are worked with the pen in range, the unit sends key reports, some of which
+// decode to nothing (a held key's idle report); none of that is a gap.
+TEST(Checklist, KeyReportsWhileThePenIsInRangeAreNoGap)
+{
+    QcClip c;
+    c.Hovers(500, 500, 10);
+    c.Key(1, 1).Report().Report().Report().Key(-1, 0).Report().Report();
+    c.Key(2, 1).Report().Report().Key(-1, 0).WheelStep(+1).Report().WheelStep(-1);
+    c.Hovers(500, 500, 10);
+    QcProfile p = GoodProfile();
+    p.thresholds.minIntervals = 5;
+    Checklist list(p);
+    c.FeedTo(list);
+    const ItemResult gaps = list.Results()[8];
+    EXPECT_EQ(gaps.item, "gaps");
+    EXPECT_EQ(gaps.status, ItemStatus::Pass) << gaps.measured;
+    EXPECT_EQ(list.Timing().judgedIntervals, c.arrivals.size() - 1);
+}
+
 TEST(Checklist, KeyReleasedWithAWheelStepCountsAsReleased)
 {
     QcProfile p = GoodProfile();

@@ -147,6 +147,7 @@ TEST_F(QcTool, SerialsAreCheckedAgainstThePatternAndTheirAttempts)
     for (int attempt = 1; attempt <= 2; ++attempt) {
         const ToolRun check = Tool({ "check", "--profile", profile, good });
         ASSERT_EQ(check.status, kQcPass) << check.err;
+        EXPECT_EQ(nlohmann::json::parse(check.out)["attempt"], attempt);
     }
     const ToolRun third = Tool({ "check", "--profile", profile, good });
     EXPECT_EQ(third.status, kQcFail);
