@@ -62,7 +62,7 @@ void PressKey(UnitRun& run, std::int32_t mask, std::int64_t t)
     clip.Key(mask, 1).Key(mask, 0).FeedTo(run);
 }
 
-const ItemResult& Item(const std::vector<ItemResult>& items, const char* name)
+ItemResult Item(const std::vector<ItemResult>& items, const char* name)
 {
     return *std::find_if(items.begin(), items.end(), [&](const ItemResult& i) { return i.item == name; });
 }
@@ -181,7 +181,7 @@ TEST(UnitRun, IdentityFailsWhenTheUnitDoesNotStateWhatTheProfileExpects)
     UnitIdentity silent = Unit();
     silent.maxPressure = 0; // the profile expects 100
     run.SetIdentity(silent);
-    const ItemResult& id = Item(run.Results(), "identity");
+    const ItemResult id = Item(run.Results(), "identity");
     EXPECT_EQ(id.status, ItemStatus::Fail);
     EXPECT_NE(id.measured.find("firmware not stated by the unit"), std::string::npos) << id.measured;
     EXPECT_NE(id.measured.find("max pressure not stated by the unit"), std::string::npos) << id.measured;
