@@ -721,7 +721,7 @@ void QcPanel::ShowUnit()
         const auto decided = std::count_if(
             items.begin(), items.end(), [](const ItemResult& i) { return i.status != ItemStatus::Pending; });
         const int left = std::max(0, static_cast<int>(run_->SecondsLeft(SteadyMicros()) + 0.999));
-        const bool failing = run_->Verdict() == ItemStatus::Fail;
+        const bool failing = VerdictOf(items) == ItemStatus::Fail;
         // The banner turns FAIL at the first failure; the unit is still judged to name every fault.
         SetBanner(QStringLiteral("%1  %2 / %3   %4 s")
                       .arg(failing ? QStringLiteral("FAIL") : QStringLiteral("TESTING"))
@@ -760,14 +760,16 @@ void QcPanel::ShowUnit()
     if (reader.isEmpty())
         reader = QStringLiteral("-");
     if (run_ && run_->Judged()) {
-        const TimingVerdict timing = run_->Record() ? TimingVerdict {} : run_->Timing();
-        const int stalls = run_->Record() ? run_->Record()->hostStalls : timing.stalls;
-        if (stalls > 0) {
-            TimingVerdict shown;
-            shown.stalls = stalls;
-            shown.longestStallUs = run_->Record() ? run_->Record()->longestStallUs : timing.longestStallUs;
-            reader += QStringLiteral("    ") + Q(HostStallsText(shown));
+        // A recorded unit shows what its record kept; one under test, its timing so far.
+        TimingVerdict timing;
+        if (const auto& record = run_->Record()) {
+            timing.stalls = record->hostStalls;
+            timing.longestStallUs = record->longestStallUs;
+        } else {
+            timing = run_->Timing();
         }
+        if (timing.stalls > 0)
+            reader += QStringLiteral("    ") + Q(HostStallsText(timing));
     }
     readerLabel_->setText(reader);
 
