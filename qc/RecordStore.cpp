@@ -1,5 +1,6 @@
 #include "qc/RecordStore.h"
 
+#include <charconv>
 #include <map>
 
 namespace tavik {
@@ -55,7 +56,49 @@ std::vector<std::string> MigrationSteps(const std::string& autoId)
         " SELECT unit_id, position, item, result, measured, expected FROM item_results;"
         "DROP TABLE item_results;"
         "ALTER TABLE item_results_v2 RENAME TO item_results;",
+        // 3: the figures of record, each with its unit, its limits (NULL: none) and its result.
+        "CREATE TABLE measurements ("
+        " unit_id BIGINT NOT NULL REFERENCES units (id) ON DELETE CASCADE,"
+        " position INTEGER NOT NULL,"
+        " name TEXT NOT NULL,"
+        " value DOUBLE PRECISION NOT NULL,"
+        " unit TEXT NOT NULL,"
+        " lower_limit DOUBLE PRECISION,"
+        " upper_limit DOUBLE PRECISION,"
+        " marginal DOUBLE PRECISION NOT NULL DEFAULT 0,"
+        " result TEXT NOT NULL CHECK (result IN ('pass', 'marginal', 'fail')),"
+        " PRIMARY KEY (unit_id, position));"
+        "CREATE INDEX measurements_name ON measurements (name);",
     };
+}
+
+// A figure as text that reads back as the same double (shortest round-trip form).
+std::string FigureParam(double value)
+{
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    return std::string(buf, end);
+}
+
+std::string OptionalFigureParam(const std::optional<double>& value)
+{
+    return value ? FigureParam(*value) : std::string();
+}
+
+// Read without the C locale's help: a station set to a comma-decimal language must read
+// "0.36" as 0.36, not 0.
+double Figure(const std::string& text)
+{
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+std::optional<double> OptionalFigure(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    return Figure(text);
 }
 
 // Runs a script of several statements one by one (prepared statements take one each).
@@ -205,6 +248,19 @@ bool RecordStore::Save(const UnitRecord& r, std::string& error, int* attempt)
                 nullptr, error))
             return Rollback();
     }
+    for (std::size_t i = 0; i < r.measurements.size(); ++i) {
+        const Measurement& m = r.measurements[i];
+        // Limits travel as text like every parameter; an empty one is stored as NULL.
+        if (!db_->Exec("INSERT INTO measurements (unit_id, position, name, value, unit, lower_limit, upper_limit,"
+                       " marginal, result) VALUES ($1, $2, $3, CAST($4 AS DOUBLE PRECISION), $5,"
+                       " CAST(NULLIF($6, '') AS DOUBLE PRECISION), CAST(NULLIF($7, '') AS DOUBLE PRECISION),"
+                       " CAST($8 AS DOUBLE PRECISION), $9)",
+                { id, std::to_string(i), m.name, FigureParam(m.value), m.unit, OptionalFigureParam(m.lower),
+                    OptionalFigureParam(m.upper), FigureParam(m.marginal),
+                    std::string(MeasurementResultName(m.Result())) },
+                nullptr, error))
+            return Rollback();
+    }
     if (!db_->Exec("COMMIT", {}, nullptr, error))
         return Rollback();
     if (attempt)
@@ -247,6 +303,7 @@ bool RecordStore::List(std::vector<UnitRecord>& out, int limit, std::string& err
         return Rollback();
     std::vector<SqlRow> units;
     std::vector<SqlRow> items;
+    std::vector<SqlRow> figures;
     if (!db_->Exec("SELECT id, uid, serial, vendor_id, product_id, product_name, firmware, station, operator,"
                    " profile, started_at, ended_at, verdict, note, stated_serial, profile_hash, attempt, host_stalls,"
                    " longest_stall_us FROM units WHERE id IN ("
@@ -254,13 +311,22 @@ bool RecordStore::List(std::vector<UnitRecord>& out, int limit, std::string& err
             {}, &units, error)
         || !db_->Exec("SELECT unit_id, item, result, measured, expected FROM item_results WHERE unit_id IN (" + newest
                 + ") ORDER BY unit_id, position",
-            {}, &items, error))
+            {}, &items, error)
+        || !db_->Exec("SELECT unit_id, name, value, unit, lower_limit, upper_limit, marginal FROM measurements"
+                      " WHERE unit_id IN ("
+                + newest + ") ORDER BY unit_id, position",
+            {}, &figures, error))
         return Rollback();
     std::string ignored;
     db_->Exec("COMMIT", {}, nullptr, ignored);
     std::map<std::string, std::vector<ItemResult>> byUnit;
     for (SqlRow& i : items)
         byUnit[i[0]].push_back(ItemResult { i[1], ItemStatusFromName(i[2]), i[3], i[4] });
+    std::map<std::string, std::vector<Measurement>> figuresByUnit;
+    for (SqlRow& f : figures) {
+        figuresByUnit[f[0]].push_back(
+            Measurement { f[1], Figure(f[2]), f[3], OptionalFigure(f[4]), OptionalFigure(f[5]), Figure(f[6]) });
+    }
     out.clear();
     for (SqlRow& u : units) {
         UnitRecord r;
@@ -284,6 +350,8 @@ bool RecordStore::List(std::vector<UnitRecord>& out, int limit, std::string& err
         r.longestStallUs = std::stoll(u[18]);
         if (auto it = byUnit.find(u[0]); it != byUnit.end())
             r.items = std::move(it->second);
+        if (auto it = figuresByUnit.find(u[0]); it != figuresByUnit.end())
+            r.measurements = std::move(it->second);
         out.push_back(std::move(r));
     }
     return true;

@@ -14,12 +14,12 @@ namespace tavik {
 class RecordStore {
 public:
     // The schema version this build writes; older databases are migrated on open.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // url: "postgresql://..." (or "postgres://..."), "sqlite:PATH", or a plain file path.
     static std::unique_ptr<RecordStore> Open(const std::string& url, std::string& error);
 
-    // Stores the record and its items in one transaction, as the next attempt of its serial
+    // Stores the record, its items and its measurements in one transaction, as the next attempt of its serial
     // (1 + the highest stored; 1 without a serial), which attempt receives. A record whose
     // uid is already stored is not stored again (true, with the attempt it was stored as).
     // The record's own attempt field is not read.

@@ -1,6 +1,7 @@
 #include "qc/RecordSummary.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <tuple>
 
@@ -90,11 +91,34 @@ std::string FailedItemNames(const UnitRecord& record)
     return failed;
 }
 
+namespace {
+
+// Full precision, '.' as the decimal point whatever the locale.
+std::string FigureCsv(double value)
+{
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+}
+
+} // namespace
+
 std::string RecordsToCsv(const std::vector<UnitRecord>& records)
 {
+    // Every measurement name any record holds gets two columns, value and result, in the
+    // order names first appear; a record without it leaves them empty.
+    std::vector<std::string> names;
+    for (const UnitRecord& r : records) {
+        for (const Measurement& m : r.measurements) {
+            if (std::find(names.begin(), names.end(), m.name) == names.end())
+                names.push_back(m.name);
+        }
+    }
     // New columns go at the end, so a sheet that reads the older ones by position still does.
     std::string out = "ended_at,started_at,serial,verdict,failed,vendor_id,product_id,product_name,firmware,station,"
-                      "operator,profile,note,attempt,stated_serial,profile_hash,host_stalls,longest_stall_us\n";
+                      "operator,profile,note,attempt,stated_serial,profile_hash,host_stalls,longest_stall_us";
+    for (const std::string& name : names)
+        out += "," + CsvField(name) + "," + CsvField(name + " result");
+    out += "\n";
     for (const UnitRecord& r : records) {
         const std::string failed = FailedItemNames(r);
         for (const std::string* f : std::initializer_list<const std::string*> { &r.endedAt, &r.startedAt, &r.serial,
@@ -103,7 +127,12 @@ std::string RecordsToCsv(const std::vector<UnitRecord>& records)
             out += CsvField(*f) + ",";
         }
         out += std::to_string(r.attempt) + "," + CsvField(r.statedSerial) + "," + CsvField(r.profileHash) + ","
-            + std::to_string(r.hostStalls) + "," + std::to_string(r.longestStallUs) + "\n";
+            + std::to_string(r.hostStalls) + "," + std::to_string(r.longestStallUs);
+        for (const std::string& name : names) {
+            const Measurement* m = FindMeasurement(r.measurements, name);
+            out += m ? "," + FigureCsv(m->value) + "," + std::string(MeasurementResultName(m->Result())) : ",,";
+        }
+        out += "\n";
     }
     return out;
 }

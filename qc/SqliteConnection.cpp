@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -46,6 +47,13 @@ public:
             SqlRow row;
             const int n = sqlite3_column_count(raw);
             for (int c = 0; c < n; ++c) {
+                if (sqlite3_column_type(raw, c) == SQLITE_FLOAT) {
+                    // SQLite's own text has 15 digits; the shortest exact form reads back the same.
+                    char buf[32];
+                    const double value = sqlite3_column_double(raw, c);
+                    row.emplace_back(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+                    continue;
+                }
                 const auto* text = sqlite3_column_text(raw, c);
                 row.emplace_back(text ? reinterpret_cast<const char*>(text) : "",
                     static_cast<std::size_t>(sqlite3_column_bytes(raw, c)));

@@ -44,6 +44,7 @@ std::string UnitRecordToJson(const UnitRecord& r)
         { "longestStallUs", r.longestStallUs }, { "startedAt", r.startedAt }, { "endedAt", r.endedAt },
         { "verdict", r.verdict }, { "note", r.note } };
     j["items"] = ItemResultsToJson(r.items);
+    j["measurements"] = MeasurementsToJson(r.measurements);
     // Invalid UTF-8 from a device string must not make the queue unwritable.
     return DumpJsonLine(j);
 }
@@ -80,6 +81,7 @@ bool UnitRecordFromJson(const std::string& text, UnitRecord& out)
                 ItemResult { i.value("item", std::string()), ItemStatusFromName(i.value("result", std::string())),
                     i.value("measured", std::string()), i.value("expected", std::string()) });
         }
+        r.measurements = MeasurementsFromJson(j.value("measurements", nlohmann::json::array()));
         if (r.uid.empty())
             return false;
         out = std::move(r);

@@ -1,6 +1,7 @@
 #pragma once
 // The record kept of one tested unit: who, what, when, where, and every item's figures.
 
+#include "qc/Measurement.h"
 #include "qc/QcItem.h"
 
 #include <cstdint>
@@ -33,6 +34,7 @@ struct UnitRecord {
     std::string verdict; // "pass", "fail" or "incomplete"
     std::string note;
     std::vector<ItemResult> items;
+    std::vector<Measurement> measurements; // every figure measured, in the order measured
 
     friend bool operator==(const UnitRecord&, const UnitRecord&) = default;
 };

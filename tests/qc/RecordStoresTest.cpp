@@ -213,7 +213,7 @@ TYPED_TEST(RecordStores, AVersionOneDatabaseIsMigratedWithItsRecords)
     std::string error;
     auto store = RecordStore::Open(this->url_, error);
     ASSERT_TRUE(store) << error;
-    EXPECT_EQ(store->SchemaVersion(error), 2);
+    EXPECT_EQ(store->SchemaVersion(error), RecordStore::kSchemaVersion);
     std::vector<UnitRecord> all;
     ASSERT_TRUE(store->List(all, 0, error)) << error;
     ASSERT_EQ(all.size(), 4u);
@@ -229,7 +229,10 @@ TYPED_TEST(RecordStores, AVersionOneDatabaseIsMigratedWithItsRecords)
     EXPECT_EQ(byUid["u2"].items, items);
     EXPECT_EQ(byUid["u1"].statedSerial, "");
 
-    // What version 2 adds is stored: the next attempt, and items not reached or not seen.
+    EXPECT_TRUE(byUid["u2"].measurements.empty());
+
+    // What the later versions add is stored: the next attempt, items not reached or not seen,
+    // and measurements with their limits.
     UnitRecord next = SampleRecord("SN-1", "fail");
     next.items.push_back({ "corners", ItemStatus::NotReached, "2 of 4", "4 corners" });
     next.items.push_back({ "gaps", ItemStatus::Incomplete, "host stalled", "none" });

@@ -84,12 +84,20 @@ TEST(RecordSummary, CsvQuotesWhatNeedsItAndKeepsFormulasAsText)
     const std::string csv = RecordsToCsv({ r });
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
         "ended_at,started_at,serial,verdict,failed,vendor_id,product_id,product_name,firmware,station,operator,"
-        "profile,note,attempt,stated_serial,profile_hash,host_stalls,longest_stall_us");
+        "profile,note,attempt,stated_serial,profile_hash,host_stalls,longest_stall_us,jitter-contact,"
+        "jitter-contact result,report-rate-hover,report-rate-hover result,pressure-curve-log-r2,"
+        "pressure-curve-log-r2 result");
     EXPECT_NE(csv.find(",\"'=HYPERLINK(\"\"x\"\")\",fail,keys,"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\"Tablet One \xe2\x80\x93 \"\"quoted\"\"\""), std::string::npos) << csv;
     EXPECT_NE(csv.find(",\"scratch, left edge\",2,\"'=HYPERLINK(\"\"x\"\")-stated\",9f86d08"), std::string::npos)
         << csv;
-    EXPECT_NE(csv.find(",2,5000000000\n"), std::string::npos) << csv;
+    // Figures in full, with a point whatever the locale; the marginal one is flagged.
+    EXPECT_NE(csv.find(",2,5000000000,0.33,marginal,199.7,pass,0.30000000000000004,fail\n"), std::string::npos)
+        << csv;
+    // A record without a measurement leaves its columns empty.
+    UnitRecord bare = SampleRecord("SN-2");
+    bare.measurements.resize(1);
+    EXPECT_NE(RecordsToCsv({ r, bare }).find(",0.33,marginal,,,,\n"), std::string::npos);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "qc/UnitRecord.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace tavik::test {
@@ -30,6 +31,10 @@ inline UnitRecord SampleRecord(const std::string& serial, const std::string& ver
     r.verdict = verdict;
     r.items = { { "identity", ItemStatus::Pass, "vendor 256c", "vendor 256c" },
         { "keys", verdict == "pass" ? ItemStatus::Pass : ItemStatus::Fail, "done: K1; missing: K2", "K1 K2" } };
+    // An upper limit with a marginal band, a lower limit only, and a figure that needs every digit.
+    r.measurements = { { "jitter-contact", 0.33, "mm", std::nullopt, 0.36, 0.05 },
+        { "report-rate-hover", 199.7, "Hz", 133.0, std::nullopt, 0 },
+        { "pressure-curve-log-r2", 0.1 + 0.2, "r2", 0.9, 1.0, 0 } };
     return r;
 }
 
