@@ -92,8 +92,7 @@ TEST(RecordSummary, CsvQuotesWhatNeedsItAndKeepsFormulasAsText)
     EXPECT_NE(csv.find(",\"scratch, left edge\",2,\"'=HYPERLINK(\"\"x\"\")-stated\",9f86d08"), std::string::npos)
         << csv;
     // Figures in full, with a point whatever the locale; the marginal one is flagged.
-    EXPECT_NE(csv.find(",2,5000000000,0.33,marginal,199.7,pass,0.30000000000000004,fail\n"), std::string::npos)
-        << csv;
+    EXPECT_NE(csv.find(",2,5000000000,0.33,marginal,199.7,pass,0.30000000000000004,fail\n"), std::string::npos) << csv;
     // A record without a measurement leaves its columns empty.
     UnitRecord bare = SampleRecord("SN-2");
     bare.measurements.resize(1);
