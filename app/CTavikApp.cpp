@@ -30,6 +30,10 @@ int CTavikApp::InitInstance()
             std::fprintf(stderr, "tavik: --qc: %s\n", error.c_str());
             return 2;
         }
+        // A simulated unit checked against a measuring profile is worked by a simulated operator,
+        // so the whole procedure runs with nobody at the station.
+        if (profile.measure.Enabled() && options_.backend.simulate && !options_.backend.simulatePen)
+            options_.backend.simFaults.guided = true;
     }
     if (!options_.recordsUrl.isEmpty()) {
         std::string error;

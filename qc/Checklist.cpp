@@ -66,7 +66,22 @@ const std::vector<std::string>& Checklist::ItemNames()
 Checklist::Checklist(QcProfile profile)
     : profile_(std::move(profile))
 {
+    if (profile_.measure.Enabled())
+        procedure_.emplace(profile_.measure);
     UpdateCornerBoxes();
+}
+
+void Checklist::Feed(const TabletEvent& event, std::int64_t stampUs)
+{
+    observer_.Feed(event, stampUs);
+    if (procedure_)
+        procedure_->Feed(event, stampUs);
+}
+
+void Checklist::RedoStep()
+{
+    if (procedure_ && !finished_)
+        procedure_->Redo();
 }
 
 void Checklist::SetIdentity(const UnitIdentity& identity)
@@ -104,12 +119,90 @@ std::int32_t Checklist::RangePressure() const
 void Checklist::UpdateCornerBoxes()
 {
     observer_.SetCornerBoxes(RangeX(), RangeY(), profile_.thresholds.cornerFraction);
+    if (procedure_)
+        procedure_->SetScale(RangeX(), RangeY(), RangePressure());
+}
+
+int Checklist::Ghosts() const
+{
+    const UnitObservations& o = Observations();
+    return (procedure_ ? procedure_->Jumps() : 0) + o.illegalTransitions + o.pressureWhileUp;
+}
+
+// A rate once enough intervals were seen: held to the measuring profile's limit (by default
+// 133 Hz), else to the share of the golden unit's rate that the report-rate item asks for.
+std::optional<Measurement> Checklist::RateMeasurement(
+    const char* name, const std::vector<std::int64_t>& intervals, double learned) const
+{
+    if (intervals.size() < static_cast<std::size_t>(std::max(1, profile_.thresholds.minIntervals)))
+        return std::nullopt;
+    Measurement m = profile_.measure.Make(name, RateOf(intervals));
+    if (!procedure_) {
+        m.lower = learned > 0 ? std::optional<double>(profile_.thresholds.rateFraction * learned) : std::nullopt;
+        m.marginal = 0;
+    }
+    return m;
+}
+
+std::vector<Measurement> Checklist::Measurements() const
+{
+    std::vector<Measurement> out;
+    const UnitObservations& o = Observations();
+    if (const std::int32_t max = RangePressure(); max > 0 && o.maxPressureSeen > 0)
+        out.push_back(Measurement { "pressure-reached", 100.0 * o.maxPressureSeen / max, "%",
+            profile_.thresholds.pressureFraction * 100, std::nullopt, 0 });
+    for (auto rate : { RateMeasurement("report-rate-hover", o.hoverIntervals, profile_.hoverRate),
+             RateMeasurement("report-rate-contact", o.contactIntervals, profile_.contactRate) }) {
+        if (rate && !profile_.measure.LeavesOut(rate->name))
+            out.push_back(*rate);
+    }
+    if (!procedure_)
+        return out;
+    for (const Measurement& m : procedure_->Measurements())
+        out.push_back(m);
+    const int ghosts = Ghosts();
+    if (!profile_.measure.LeavesOut("ghosts") && (ghosts > 0 || procedure_->Done() || finished_))
+        out.push_back(profile_.measure.Make("ghosts", ghosts));
+    return out;
+}
+
+// One item per measurement the profile takes: pending until taken, failed when the steps are
+// done (or the unit ended) without it.
+std::vector<ItemResult> Checklist::MeasuredItems(const std::vector<Measurement>& taken) const
+{
+    std::vector<ItemResult> items;
+    const bool over = procedure_->Done();
+    for (const std::string& name : SetupMeasurements(profile_.measure)) {
+        Measurement limits = profile_.measure.Make(name, 0);
+        const Measurement* m = FindMeasurement(taken, name);
+        if (!m) {
+            if (name == "activation-force" && over)
+                items.push_back({ name, ItemStatus::Fail, "the tip never switched on", LimitText(limits) });
+            else
+                items.push_back(
+                    { name, over && !name.starts_with("report-rate") ? ItemStatus::Fail : ItemStatus::Pending,
+                        "not measured", LimitText(limits) });
+            continue;
+        }
+        const MeasurementResult result = m->Result();
+        std::string measured = MeasurementText(*m);
+        measured = measured.substr(0, measured.find(" (limit"));
+        if (result == MeasurementResult::Marginal)
+            measured += " (marginal)";
+        items.push_back(
+            { name, result == MeasurementResult::Fail ? ItemStatus::Fail : ItemStatus::Pass, measured, LimitText(*m) });
+    }
+    return items;
 }
 
 std::vector<ItemResult> Checklist::Results() const
 {
     std::vector<ItemResult> items = { Identity_(), Keys(), WheelItem(), Barrel(), Corners(), PressureRange(),
         PressureRelease(), ReportRate(), Gaps(), PenStates(), Drops() };
+    if (procedure_) {
+        for (ItemResult& item : MeasuredItems(Measurements()))
+            items.push_back(std::move(item));
+    }
     if (finished_) {
         for (ItemResult& r : items) {
             if (r.status == ItemStatus::Pending)

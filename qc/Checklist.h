@@ -2,6 +2,7 @@
 // The checklist a unit is judged by: one result per item, live while the unit is worked,
 // final once the unit is finished.
 
+#include "qc/GuidedProcedure.h"
 #include "qc/QcItem.h"
 #include "qc/QcProfile.h"
 #include "qc/UnitObserver.h"
@@ -18,7 +19,7 @@ public:
     void SetIdentity(const UnitIdentity& identity);
     // The serial the station named the unit by (scanned or typed); empty when none was.
     void SetSerial(const std::string& serial) { serial_ = serial; }
-    void Feed(const TabletEvent& event, std::int64_t stampUs) { observer_.Feed(event, stampUs); }
+    void Feed(const TabletEvent& event, std::int64_t stampUs);
     void FeedReport(const ReportArrival& report) { observer_.FeedReport(report); }
     void SetDrops(std::uint64_t drops) { observer_.SetDrops(drops); }
     // The unit is done: an item still pending was not reached.
@@ -33,6 +34,13 @@ public:
     const UnitObservations& Observations() const { return observer_.Observations(); }
     TimingVerdict Timing() const;
     const std::string& Serial() const { return serial_; }
+
+    // Every figure taken so far: pressure reached and report rates for every unit; with a
+    // measuring profile, the guided steps' figures and ghosts.
+    std::vector<Measurement> Measurements() const;
+    // The guided measuring steps, when the profile has any.
+    const GuidedProcedure* Procedure() const { return procedure_ ? &*procedure_ : nullptr; }
+    void RedoStep();
 
     // The items in the order they are reported.
     static const std::vector<std::string>& ItemNames();
@@ -49,6 +57,10 @@ private:
     ItemResult Gaps() const;
     ItemResult PenStates() const;
     ItemResult Drops() const;
+    std::vector<ItemResult> MeasuredItems(const std::vector<Measurement>& taken) const;
+    std::optional<Measurement> RateMeasurement(
+        const char* name, const std::vector<std::int64_t>& intervals, double learned) const;
+    int Ghosts() const;
 
     std::int32_t RangeX() const;
     std::int32_t RangeY() const;
@@ -59,6 +71,7 @@ private:
     std::optional<UnitIdentity> identity_;
     std::string serial_;
     UnitObserver observer_;
+    std::optional<GuidedProcedure> procedure_;
     bool finished_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -26,6 +27,17 @@ template <typename T> bool Read(const Json& obj, const char* key, T& out, const 
         error = "profile: \"" + where + key + "\" has the wrong type";
         return false;
     }
+}
+
+bool Read(const Json& obj, const char* key, std::optional<double>& out, const std::string& where, std::string& error)
+{
+    double value = 0;
+    if (!obj.contains(key) || obj.at(key).is_null())
+        return true;
+    if (!Read(obj, key, value, where, error))
+        return false;
+    out = value;
+    return true;
 }
 
 bool ReadObject(const Json& root, const char* key, const Json*& out, std::string& error)
@@ -87,6 +99,93 @@ bool Required(const Json& root, const char* key, std::string& error)
     return false;
 }
 
+Json MeasureToJson(const MeasureSetup& m)
+{
+    Json steps = Json::array();
+    for (const MeasureStep& step : m.steps) {
+        if (step.kind == StepKind::Weight)
+            steps.push_back({ { "weight", step.weightG } });
+        else
+            steps.push_back(std::string(StepName(step.kind)));
+    }
+    Json limits = Json::object();
+    for (const auto& [name, limit] : m.limits) {
+        Json l = Json::object();
+        if (limit.lower)
+            l["lower"] = *limit.lower;
+        if (limit.upper)
+            l["upper"] = *limit.upper;
+        if (limit.marginal)
+            l["marginal"] = *limit.marginal;
+        limits[name] = l;
+    }
+    return { { "sizeMm", { m.widthMm, m.heightMm } }, { "steps", steps }, { "spacerMm", m.spacerMm },
+        { "activationG", m.activationG }, { "logCurve", m.logCurve }, { "maxJumpMm", m.maxJumpMm },
+        { "limits", limits }, { "leftOut", m.leftOut } };
+}
+
+// "steps" lists step names in order; a weight is {"weight": grams}, and "weights" stands for
+// one weight step per entry of "weightsG" (default 20, 50, 100, 150, 250).
+bool MeasureFromJson(const Json& j, MeasureSetup& m, std::string& error)
+{
+    auto fail = [&](const std::string& what) {
+        error = "profile: \"measure." + what;
+        return false;
+    };
+    std::vector<double> size;
+    std::vector<double> weights = { 20, 50, 100, 150, 250 };
+    if (!Read(j, "sizeMm", size, "measure.", error) || !Read(j, "spacerMm", m.spacerMm, "measure.", error)
+        || !Read(j, "activationG", m.activationG, "measure.", error)
+        || !Read(j, "logCurve", m.logCurve, "measure.", error) || !Read(j, "maxJumpMm", m.maxJumpMm, "measure.", error)
+        || !Read(j, "weightsG", weights, "measure.", error) || !Read(j, "leftOut", m.leftOut, "measure.", error))
+        return false;
+    if (size.size() != 2 || !(size[0] > 0) || !(size[1] > 0))
+        return fail("sizeMm\" must be the active area's width and height in millimetres, e.g. [216.0, 135.0]");
+    m.widthMm = size[0];
+    m.heightMm = size[1];
+    if (!(m.maxJumpMm > 0) || !(m.activationG > 0) || !(m.spacerMm > 0))
+        return fail("maxJumpMm\", \"activationG\" and \"spacerMm\" must be more than 0");
+    auto steps = j.find("steps");
+    if (steps == j.end() || steps->is_null()) {
+        m.steps = DefaultSteps();
+    } else if (!steps->is_array()) {
+        return fail("steps\" must be a list");
+    } else {
+        for (const Json& step : *steps) {
+            if (step.is_object() && step.contains("weight") && step["weight"].is_number()
+                && step["weight"].get<double>() > 0) {
+                m.steps.push_back({ StepKind::Weight, step["weight"].get<double>() });
+            } else if (step.is_string() && step.get<std::string>() == "weights") {
+                for (double g : weights)
+                    m.steps.push_back({ StepKind::Weight, g });
+            } else if (auto kind = step.is_string() ? StepFromName(step.get<std::string>()) : std::nullopt;
+                       kind && *kind != StepKind::Weight) {
+                m.steps.push_back({ *kind, 0 });
+            } else {
+                return fail("steps\" holds " + step.dump()
+                    + "; steps are still-contact, still-hover, line, hover-range, weights, {\"weight\": grams}, "
+                      "steady-stroke");
+            }
+        }
+    }
+    auto limits = j.find("limits");
+    if (limits != j.end() && !limits->is_null()) {
+        if (!limits->is_object())
+            return fail("limits\" must be an object of measurement names");
+        for (const auto& [name, l] : limits->items()) {
+            MeasureLimit limit;
+            if (!l.is_object())
+                return fail("limits." + name + "\" must be an object with lower, upper or marginal");
+            const std::string where = "measure.limits." + name + ".";
+            if (!Read(l, "lower", limit.lower, where, error) || !Read(l, "upper", limit.upper, where, error)
+                || !Read(l, "marginal", limit.marginal, where, error))
+                return false;
+            m.limits[name] = limit;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::string ProfileToJson(const QcProfile& p)
@@ -113,6 +212,8 @@ std::string ProfileToJson(const QcProfile& p)
     j["thresholds"] = { { "cornerFraction", t.cornerFraction }, { "pressureFraction", t.pressureFraction },
         { "rateFraction", t.rateFraction }, { "gapFactor", t.gapFactor }, { "spacingFraction", t.spacingFraction },
         { "minIntervals", t.minIntervals } };
+    if (p.measure.Enabled())
+        j["measure"] = MeasureToJson(p.measure);
     return j.dump(2) + "\n";
 }
 
@@ -201,6 +302,9 @@ bool ProfileFromJson(const std::string& text, QcProfile& profile, std::string& e
             return false;
         }
     }
+    const Json* measure = nullptr;
+    if (!ReadObject(root, "measure", measure, error) || (measure && !MeasureFromJson(*measure, p.measure, error)))
+        return false;
     profile = std::move(p);
     return true;
 }

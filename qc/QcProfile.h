@@ -1,6 +1,7 @@
 #pragma once
 // What a good unit of one model shows, and how strictly a unit is held to it.
 
+#include "qc/MeasureSetup.h"
 #include "qc/UnitIdentity.h"
 
 #include <string>
@@ -40,6 +41,8 @@ struct QcProfile {
     std::int32_t seenMaxY = 0;
     std::int32_t seenMaxPressure = 0;
     QcThresholds thresholds;
+    // The guided measuring steps and their limits; no steps: the unit is not measured.
+    MeasureSetup measure;
     // Set when the profile was learned, on purpose, from a unit that failed or did not finish:
     // how that unit ended and the items it did not show, so nobody mistakes it for a golden one.
     std::string learnedFromVerdict;

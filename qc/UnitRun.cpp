@@ -128,6 +128,7 @@ std::optional<UnitRecord> UnitRun::Close(UnitEnding ending, const StationFields&
     r.startedAt = startedAt_;
     r.endedAt = IsoTimeNowUtc();
     r.items = checklist_ ? checklist_->Results() : std::vector<ItemResult> {};
+    r.measurements = checklist_ ? checklist_->Measurements() : std::vector<Measurement> {};
     r.note = note;
     const ItemStatus verdict = VerdictOf(r.items);
     switch (ending) {
@@ -173,6 +174,19 @@ std::vector<std::string> UnitRun::LearnProblems() const
         return problems;
     }
     return learner_.Problems();
+}
+
+std::vector<Measurement> UnitRun::Measurements() const
+{
+    if (record_)
+        return record_->measurements;
+    return checklist_ ? checklist_->Measurements() : std::vector<Measurement> {};
+}
+
+void UnitRun::RedoStep()
+{
+    if (checklist_ && !record_)
+        checklist_->RedoStep();
 }
 
 QcProfile UnitRun::Learn(const std::string& name) const

@@ -54,6 +54,11 @@ public:
     // Fail as soon as an item failed; Pending while any is open; always Pending without a profile.
     ItemStatus Verdict() const;
     TimingVerdict Timing() const;
+    // The figures taken so far (the record's once closed).
+    std::vector<Measurement> Measurements() const;
+    // The guided measuring steps of the profile, when it has any.
+    const GuidedProcedure* Procedure() const { return checklist_ ? checklist_->Procedure() : nullptr; }
+    void RedoStep();
 
     // The ending that is due at steady time nowUs: Decided once every item is, TimedOut once
     // the profile's time limit has passed; nullopt while the unit is still being worked.

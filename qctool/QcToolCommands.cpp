@@ -175,6 +175,7 @@ int Check(const QcToolOptions& o, std::ostream& out, std::ostream& err)
     }
     j["failed"] = failed;
     j["items"] = ItemResultsToJson(items);
+    j["measurements"] = MeasurementsToJson(record.measurements);
     j["serial"] = record.serial;
     j["stated_serial"] = record.statedSerial;
     j["vendor_id"] = record.vendorId;

@@ -1,5 +1,7 @@
 #include "qcui/QcPanel.h"
 
+#include "qcui/MeasurementBars.h"
+
 #include "link/core/StampedEvent.h"
 #include "qc/ProfileFile.h"
 #include "qc/ProfileHash.h"
@@ -140,6 +142,17 @@ QcPanel::QcPanel(Options options, QWidget* parent)
         l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addWidget(details_);
 
+    // The measuring step in large type, for an operator whose hands are on the fixtures.
+    step_ = new QLabel(this);
+    step_->setObjectName(QStringLiteral("step"));
+    step_->setAlignment(Qt::AlignCenter);
+    step_->setWordWrap(true);
+    step_->setFont(Sized(step_->font(), 24));
+    step_->setStyleSheet(QStringLiteral("QLabel { background: #e3f2fd; color: #0d47a1; padding: 6px; }"));
+    step_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    step_->hide();
+    layout->addWidget(step_);
+
     auto* form = new QFormLayout;
     const QFont strong = Sized(font(), font().pointSize() + 4);
     serialEdit_ = new QLineEdit(this);
@@ -187,6 +200,9 @@ QcPanel::QcPanel(Options options, QWidget* parent)
     items_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     items_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     layout->addWidget(items_, 1);
+    bars_ = new MeasurementBars(this);
+    bars_->hide();
+    layout->addWidget(bars_);
 
     saveStatus_ = new QLabel(this);
     saveStatus_->setObjectName(QStringLiteral("saveStatus"));
@@ -210,11 +226,15 @@ QcPanel::QcPanel(Options options, QWidget* parent)
     learnButton_->setObjectName(QStringLiteral("learnProfile"));
     settingsButton_ = new QPushButton(QStringLiteral("Station settings…"), this);
     settingsButton_->setObjectName(QStringLiteral("stationSettings"));
+    redoButton_ = new QPushButton(QStringLiteral("Redo step"), this);
+    redoButton_->setObjectName(QStringLiteral("redoStep"));
+    redoButton_->setToolTip(QStringLiteral("Take the last measuring step again"));
     fullScreenButton_ = new QPushButton(QStringLiteral("Full screen (F11)"), this);
     fullScreenButton_->setObjectName(QStringLiteral("fullScreen"));
     fullScreenButton_->setCheckable(true);
     // Buttons never take the keyboard: whatever a scanner types lands in the serial field.
-    for (QPushButton* b : { finishButton_, failButton_, learnButton_, settingsButton_, fullScreenButton_ }) {
+    for (QPushButton* b :
+        { finishButton_, failButton_, redoButton_, learnButton_, settingsButton_, fullScreenButton_ }) {
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         buttons->addWidget(b);
@@ -222,6 +242,7 @@ QcPanel::QcPanel(Options options, QWidget* parent)
     layout->addLayout(buttons);
     connect(finishButton_, &QPushButton::clicked, this, &QcPanel::FinishUnit);
     connect(failButton_, &QPushButton::clicked, this, &QcPanel::FailUnit);
+    connect(redoButton_, &QPushButton::clicked, this, &QcPanel::RedoStep);
     connect(learnButton_, &QPushButton::clicked, this, &QcPanel::LearnProfile);
     connect(settingsButton_, &QPushButton::clicked, this, &QcPanel::EditStationSettings);
     connect(fullScreenButton_, &QPushButton::toggled, this, &QcPanel::SetFullScreen);
@@ -464,6 +485,21 @@ void QcPanel::FinishUnit()
         return;
     }
     CloseUnit(UnitEnding::Finished);
+}
+
+void QcPanel::RedoStep()
+{
+    if (!Testing() || !run_->Procedure()) {
+        ShowMessage(QStringLiteral("No measuring step to redo."));
+        return;
+    }
+    run_->RedoStep();
+    ShowUnit();
+}
+
+QString QcPanel::StepText() const
+{
+    return step_->isHidden() ? QString() : step_->text();
 }
 
 void QcPanel::FailUnit()
@@ -794,8 +830,24 @@ void QcPanel::ShowUnit()
         }
     }
     const bool testing = Testing();
+    const GuidedProcedure* procedure = run_ ? run_->Procedure() : nullptr;
+    if (testing && procedure && !procedure->Done()) {
+        step_->setText(QStringLiteral("Step %1 of %2: %3")
+                           .arg(procedure->StepIndex() + 1)
+                           .arg(procedure->StepCount())
+                           .arg(Q(procedure->Instruction())));
+        step_->show();
+    } else {
+        step_->clear();
+        step_->hide();
+    }
+    std::vector<Measurement> figures = run_ ? run_->Measurements() : std::vector<Measurement> {};
+    bars_->setVisible(!figures.empty());
+    bars_->SetMeasurements(std::move(figures));
     finishButton_->setEnabled(testing);
     failButton_->setEnabled(testing);
+    redoButton_->setEnabled(testing && procedure && procedure->StepIndex() > 0);
+    redoButton_->setVisible(profile_ && profile_->measure.Enabled());
     learnButton_->setEnabled(run_ != nullptr && run_->HasEvents());
     settingsButton_->setEnabled(!testing);
 }

@@ -34,6 +34,8 @@ class QTimer;
 
 namespace tavik {
 
+class MeasurementBars;
+
 class QcPanel : public QDialog {
     Q_OBJECT
 
@@ -78,6 +80,8 @@ public:
     void EditStationSettings();
     void SubmitSerial(const QString& text);
     void SetFullScreen(bool on);
+    // Takes the last measuring step again.
+    void RedoStep();
 
     // What the window shows.
     QString VerdictText() const;
@@ -87,6 +91,9 @@ public:
     QString SessionText() const;
     QString MessageText() const;
     QString StationText() const;
+    // The measuring step the operator is asked to do; empty when there is none.
+    QString StepText() const;
+    const MeasurementBars& Bars() const { return *bars_; }
     const Tally& Session() const { return tally_; }
     std::vector<ItemResult> Items() const;
     // Records handed to the worker whose outcome has not come back yet.
@@ -152,6 +159,9 @@ private:
     QLabel* records_ = nullptr;
     QLabel* readerLabel_ = nullptr;
     QTableWidget* items_ = nullptr;
+    QLabel* step_ = nullptr;
+    MeasurementBars* bars_ = nullptr;
+    QPushButton* redoButton_ = nullptr;
     QLabel* saveStatus_ = nullptr;
     QLabel* session_ = nullptr;
     QLabel* message_ = nullptr;

@@ -58,6 +58,16 @@ void SilenceWheelSteps(std::vector<SimReport>& script, int deadStep)
     }
 }
 
+bool ParseFigure(std::string_view text, double min, double max, double& out)
+{
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || v < min || v > max)
+        return false;
+    out = v;
+    return true;
+}
+
 } // namespace
 
 bool ParseSimFaults(std::string_view text, SimFaults& faults, std::string& error)
@@ -116,9 +126,36 @@ bool ParseSimFaults(std::string_view text, SimFaults& faults, std::string& error
                 return false;
             }
             f.deadWheelStep = value == "up" ? +1 : -1;
+        } else if (name == "guided" && value.empty()) {
+            f.guided = true;
+        } else if (name == "noise-mm" || name == "bow-mm" || name == "activation-g" || name == "hover-mm") {
+            double* field = name == "noise-mm" ? &f.pen.noiseMm
+                : name == "bow-mm"             ? &f.pen.bowMm
+                : name == "activation-g"       ? &f.pen.activationG
+                                               : &f.pen.hoverMm;
+            if (!ParseFigure(value, 0, 1000, *field)) {
+                error = "fault " + quoted + ": " + std::string(name) + " takes a number from 0 to 1000";
+                return false;
+            }
+        } else if (name == "curve") {
+            if (value != "log" && value != "linear") {
+                error = "fault " + quoted + ": curve takes the pressure curve's shape, log or linear";
+                return false;
+            }
+            f.pen.logCurve = value == "log";
+        } else if (name == "ghosts" || name == "duplicates" || name == "backwards") {
+            if (!ParseInt(value, 10, 0, 20, v)) {
+                error = "fault " + quoted + ": " + std::string(name) + " takes a count from 0 to 20";
+                return false;
+            }
+            (name == "ghosts"              ? f.pen.ghosts
+                    : name == "duplicates" ? f.pen.duplicates
+                                           : f.pen.backwards)
+                = static_cast<int>(v);
         } else {
             error = "unknown fault " + quoted
-                + " (key-dead, pressure-cap, stall-ms, product-id, rate, barrel-dead, wheel-dead)";
+                + " (key-dead, pressure-cap, stall-ms, product-id, rate, barrel-dead, wheel-dead, guided, noise-mm,"
+                  " bow-mm, curve, activation-g, hover-mm, ghosts, duplicates, backwards)";
             return false;
         }
     }
@@ -155,6 +192,7 @@ std::vector<SimReport> ApplySimFaults(
     }
     if (faults.deadWheelStep != 0)
         SilenceWheelSteps(script, faults.deadWheelStep);
+    AddGhostReports(script, faults.pen.ghosts, geometry);
     return script;
 }
 

@@ -27,6 +27,14 @@ SimTablet::SimTablet(SimTabletConfig config)
     config_.reportsPerSecond = std::clamp(config_.reportsPerSecond, 1, kMaxReportsPerSecond);
     script_ = ApplySimFaults(
         BuildTabletScript(config_.geometry, config_.inputReportLength), config_.faults, config_.geometry);
+    if (config_.faults.guided) {
+        std::vector<SimReport> guided = BuildGuidedScript(
+            config_.geometry, config_.faults.pen, config_.reportsPerSecond, config_.inputReportLength);
+        SimFaults measured = config_.faults; // ghosts go into the demonstration only
+        measured.pen.ghosts = 0;
+        guided = ApplySimFaults(std::move(guided), measured, config_.geometry);
+        script_.insert(script_.begin(), guided.begin(), guided.end());
+    }
 
     strings_[1] = SimUtf16("Tavik Simulated Devices");
     strings_[2] = SimUtf16("Tavik Simulated Pen Tablet");
