@@ -16,9 +16,20 @@ namespace {
 // kernel's own 4096-byte limit.
 constexpr std::size_t kMaxTransfer = 4096;
 
-struct Transfer {
-    usb_raw_ep_io header {};
-    std::uint8_t data[kMaxTransfer] {};
+// usb_raw_ep_io ends in a flexible array: the header and its data in one buffer.
+class Transfer {
+public:
+    explicit Transfer(std::uint16_t endpoint, std::size_t length)
+    {
+        Header().ep = endpoint;
+        Header().length = static_cast<std::uint32_t>(std::min(length, kMaxTransfer));
+    }
+    usb_raw_ep_io& Header() { return *reinterpret_cast<usb_raw_ep_io*>(storage_); }
+    std::uint8_t* Data() { return storage_ + sizeof(usb_raw_ep_io); }
+    std::uint32_t Length() { return Header().length; }
+
+private:
+    alignas(usb_raw_ep_io) std::uint8_t storage_[sizeof(usb_raw_ep_io) + kMaxTransfer] {};
 };
 
 } // namespace
@@ -43,21 +54,20 @@ RawGadget::RawGadget(const std::string& udcDriver, const std::string& udcDevice)
 
 GadgetEvent RawGadget::FetchEvent()
 {
-    struct {
-        usb_raw_event event;
-        std::uint8_t data[sizeof(usb_ctrlrequest)];
-    } fetched {};
-    fetched.event.length = sizeof fetched.data;
+    // usb_raw_event ends in a flexible array: room for one setup packet after it.
+    alignas(usb_raw_event) std::uint8_t storage[sizeof(usb_raw_event) + sizeof(usb_ctrlrequest)] {};
+    auto& event = *reinterpret_cast<usb_raw_event*>(storage);
+    event.length = sizeof(usb_ctrlrequest);
     GadgetEvent result;
-    if (::ioctl(fd_.Get(), USB_RAW_IOCTL_EVENT_FETCH, &fetched) < 0) {
+    if (::ioctl(fd_.Get(), USB_RAW_IOCTL_EVENT_FETCH, storage) < 0) {
         result.error = errno;
         return result;
     }
-    if (fetched.event.type == USB_RAW_EVENT_CONNECT) {
+    if (event.type == USB_RAW_EVENT_CONNECT) {
         result.kind = GadgetEvent::Kind::Connect;
-    } else if (fetched.event.type == USB_RAW_EVENT_CONTROL && fetched.event.length >= sizeof(usb_ctrlrequest)) {
+    } else if (event.type == USB_RAW_EVENT_CONTROL && event.length >= sizeof(usb_ctrlrequest)) {
         result.kind = GadgetEvent::Kind::Control;
-        std::memcpy(&result.setup, fetched.event.data, sizeof result.setup);
+        std::memcpy(&result.setup, storage + sizeof(usb_raw_event), sizeof result.setup);
     } else {
         result.kind = GadgetEvent::Kind::Other;
     }
@@ -66,18 +76,16 @@ GadgetEvent RawGadget::FetchEvent()
 
 bool RawGadget::Ep0Write(std::span<const std::uint8_t> data)
 {
-    Transfer t;
-    t.header.length = static_cast<std::uint32_t>(std::min(data.size(), kMaxTransfer));
-    std::copy_n(data.begin(), t.header.length, t.data);
-    return ::ioctl(fd_.Get(), USB_RAW_IOCTL_EP0_WRITE, &t) >= 0;
+    Transfer t(0, data.size());
+    std::copy_n(data.begin(), t.Length(), t.Data());
+    return ::ioctl(fd_.Get(), USB_RAW_IOCTL_EP0_WRITE, &t.Header()) >= 0;
 }
 
 int RawGadget::Ep0Read(std::vector<std::uint8_t>& data, std::size_t length)
 {
-    Transfer t;
-    t.header.length = static_cast<std::uint32_t>(std::min(length, kMaxTransfer));
-    const int n = ::ioctl(fd_.Get(), USB_RAW_IOCTL_EP0_READ, &t);
-    data.assign(t.data, t.data + std::max(n, 0));
+    Transfer t(0, length);
+    const int n = ::ioctl(fd_.Get(), USB_RAW_IOCTL_EP0_READ, &t.Header());
+    data.assign(t.Data(), t.Data() + std::max(n, 0));
     return n;
 }
 
@@ -99,20 +107,16 @@ bool RawGadget::Configure()
 
 int RawGadget::EndpointWrite(int handle, std::span<const std::uint8_t> data)
 {
-    Transfer t;
-    t.header.ep = static_cast<std::uint16_t>(handle);
-    t.header.length = static_cast<std::uint32_t>(std::min(data.size(), kMaxTransfer));
-    std::copy_n(data.begin(), t.header.length, t.data);
-    return ::ioctl(fd_.Get(), USB_RAW_IOCTL_EP_WRITE, &t);
+    Transfer t(static_cast<std::uint16_t>(handle), data.size());
+    std::copy_n(data.begin(), t.Length(), t.Data());
+    return ::ioctl(fd_.Get(), USB_RAW_IOCTL_EP_WRITE, &t.Header());
 }
 
 int RawGadget::EndpointRead(int handle, std::vector<std::uint8_t>& data, std::size_t length)
 {
-    Transfer t;
-    t.header.ep = static_cast<std::uint16_t>(handle);
-    t.header.length = static_cast<std::uint32_t>(std::min(length, kMaxTransfer));
-    const int n = ::ioctl(fd_.Get(), USB_RAW_IOCTL_EP_READ, &t);
-    data.assign(t.data, t.data + std::max(n, 0));
+    Transfer t(static_cast<std::uint16_t>(handle), length);
+    const int n = ::ioctl(fd_.Get(), USB_RAW_IOCTL_EP_READ, &t.Header());
+    data.assign(t.Data(), t.Data() + std::max(n, 0));
     return n;
 }
 
