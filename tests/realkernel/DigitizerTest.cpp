@@ -106,10 +106,16 @@ TEST_F(DigitizerTest, PenRecordingReplayedThroughTheKernelDecodesAsTheOriginal)
     ASSERT_TRUE(ReadHidRecording(liveIn, got, error));
     ASSERT_GE(got.reports.size(), 50u);
     ASSERT_LE(got.reports.size(), sent.reports.size());
-    for (std::size_t i = 0; i < got.reports.size(); ++i)
-        ASSERT_EQ(got.reports[i].bytes, sent.reports[i].bytes) << "report " << i;
+    // A pen reports from the moment the host polls it, so the recording joins the
+    // stream where tavik opened the node: from there on, every report in order.
+    std::size_t first = 0;
+    while (first + got.reports.size() <= sent.reports.size()
+        && !std::equal(got.reports.begin(), got.reports.end(), sent.reports.begin() + static_cast<std::ptrdiff_t>(first),
+            [](const auto& a, const auto& b) { return a.bytes == b.bytes; }))
+        ++first;
+    ASSERT_LE(first + got.reports.size(), sent.reports.size()) << "the reports are not a run of the original's";
 
-    WriteRecordingPrefix(original, got.reports.size(), scratch / "prefix.hid");
+    WriteRecordingSlice(original, first, got.reports.size(), scratch / "prefix.hid");
     const auto decodedLive = test::RunProgram({ Program("decode/tavik-decode"), live });
     const auto decodedSent = test::RunProgram({ Program("decode/tavik-decode"), scratch / "prefix.hid" });
     ASSERT_EQ(decodedLive.exitCode, 0) << decodedLive.err;

@@ -46,7 +46,7 @@ std::vector<std::string> With(std::vector<std::string> args, std::initializer_li
 
 TEST_F(FaultTest, UnplugDuringARead)
 {
-    WriteRecordingPrefix(Data("qc/good.hid"), 5, scratch_ / "short.hid");
+    WriteRecordingSlice(Data("qc/good.hid"), 0, 5, scratch_ / "short.hid");
     Emulator tablet(VendorTabletArgs(scratch_ / "short.hid"));
     LinuxHidPlatform platform;
     HidCaps caps;
@@ -90,7 +90,13 @@ TEST_F(FaultTest, UnplugDuringAnOutputReport)
     EXPECT_NE(written, IoStatus::Ok);
     EXPECT_LT(Clock::now() - begun, 6s);
     EXPECT_TRUE(tablet.WaitLine("unplugging output")) << tablet.Log();
+    // hidraw still hands out what it queued before the device left (at most 64
+    // reports), then fails every read.
     std::vector<std::uint8_t> buffer(caps.inputReportByteLength);
+    int reads = 0;
+    while (reads < 65 && device->Read(buffer, 2000).status == IoStatus::Ok)
+        ++reads;
+    EXPECT_LT(reads, 65);
     EXPECT_EQ(device->Read(buffer, 2000).status, IoStatus::Failed);
 }
 
@@ -116,14 +122,13 @@ TEST_F(FaultTest, StringRequestNeverAnswered)
     auto link = TabletLink::Create(std::make_shared<LinuxHidPlatform>());
     TabletSession session(link);
     ASSERT_TRUE(WaitForInterfaces(0x6C1E, 0x0120, 3));
-    ASSERT_EQ(session.Start(), 0);
-    // The identity is read whole but for the one string the device keeps to itself,
-    // within the bound of that one request.
-    TabletIdentity identity;
+    // Start reads the identity: it waits out the one request's bound, no more, and
+    // keeps what the device answered before it.
     const auto begun = Clock::now();
-    session.ReadIdentity(&identity);
-    EXPECT_LT(Clock::now() - begun, 8s);
+    ASSERT_EQ(session.Start(), 0);
+    EXPECT_LT(Clock::now() - begun, 5s);
     EXPECT_TRUE(tablet.WaitLine("string 4 silent")) << tablet.Log();
+    const TabletIdentity identity = link->Identity();
     EXPECT_STREQ(identity.productName, "Tavik Simulated Pen Tablet");
     EXPECT_STREQ(identity.serialNumber, "SIM0120-000001");
     EXPECT_STREQ(identity.firmwareVersion, "");
@@ -144,23 +149,33 @@ TEST_F(FaultTest, VendorInterfaceWithoutAnOutputReportIsNotStarted)
     ASSERT_TRUE(WaitForInterfaces(0x6C1E, 0x0121, 3));
     auto link = TabletLink::Create(std::make_shared<LinuxHidPlatform>());
     TabletSession session(link);
-    EXPECT_NE(session.Start(), 0);
-    EXPECT_FALSE(session.Running());
-    std::this_thread::sleep_for(300ms);
+    // The interface is the tablet's by its ids and is opened; no command is written
+    // into a report it does not have, and it stops cleanly.
+    session.Start();
+    EXPECT_TRUE(WaitUntil([&] { return link->IsTabletOpen(); }));
+    EXPECT_EQ(link->OpenDeviceCaps().outputReportByteLength, 0u);
+    std::this_thread::sleep_for(500ms);
     EXPECT_EQ(tablet.Count("output"), 0u) << tablet.Log();
+    EXPECT_EQ(session.Stop(), 0);
+    EXPECT_FALSE(link->IsTabletOpen());
 }
 
 TEST_F(FaultTest, ReportsLongerThanTheDescriptorSays)
 {
-    // The unit's reports with eight bytes more than its descriptor declares.
+    // Every tenth of the unit's reports eight bytes longer than its descriptor says.
+    constexpr std::size_t kReports = 200;
     std::ifstream in(Data("qc/good.hid"));
     std::ofstream out(scratch_ / "long.hid");
     std::string line;
     std::size_t reports = 0;
     while (std::getline(in, line)) {
         if (line.rfind("E:", 0) == 0) {
-            if (++reports > 200)
+            if (++reports > kReports)
                 continue;
+            if (reports % 10 != 0) {
+                out << line << "\n";
+                continue;
+            }
             std::istringstream fields(line);
             std::string tag, time;
             int length = 0;
@@ -185,10 +200,15 @@ TEST_F(FaultTest, ReportsLongerThanTheDescriptorSays)
         return 0;
     });
     ASSERT_EQ(session.Start(), 0);
-    ASSERT_TRUE(WaitUntil([&] {
+    // The host sized its transfers by the descriptor: an overlong report overflows
+    // them and the kernel drops it ("input irq status -75"). The others arrive.
+    constexpr std::size_t kKept = kReports - kReports / 10;
+    EXPECT_TRUE(WaitUntil([&] {
         std::lock_guard lock(mutex);
-        return seen.size() >= 200;
-    })) << seen.size();
+        return seen.size() >= kKept;
+    }));
+    EXPECT_TRUE(tablet.WaitLine("played 2"));
+    std::this_thread::sleep_for(300ms);
     session.Stop();
     link->RawHook().Set(nullptr);
 
@@ -196,11 +216,13 @@ TEST_F(FaultTest, ReportsLongerThanTheDescriptorSays)
     HidRecording unit;
     HidRecordingError error;
     ASSERT_TRUE(ReadHidRecording(unitIn, unit, error));
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (std::size_t i = 0; i < kReports; ++i)
+        if ((i + 1) % 10 != 0)
+            expected.push_back(unit.reports[i].bytes);
     std::lock_guard lock(mutex);
-    ASSERT_EQ(seen.size(), 200u);
-    // Each report is read as the descriptor's length: what the unit meant, in order.
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        ASSERT_EQ(seen[i], unit.reports[i].bytes) << "report " << i;
+    // Nothing else is lost, doubled or cut: the rest in order, as the unit sent them.
+    EXPECT_EQ(seen, expected);
 }
 
 } // namespace

@@ -19,13 +19,10 @@ TEST_F(HotPlugTest, UnplugAndReplugWhileRunningLeavesNothingBehind)
     HidRecordingError error;
     ASSERT_TRUE(ReadHidRecording(in, unit, error));
 
-    Emulator tablet(VendorTabletArgs());
-    ASSERT_TRUE(WaitForInterfaces(0x6C1E, 0x0120, 3));
-
     auto link = TabletLink::Create(std::make_shared<LinuxHidPlatform>());
     TabletSession session(link);
     std::mutex mutex;
-    std::vector<std::vector<std::vector<std::uint8_t>>> lives(1); // each plugged-in life's reports
+    std::vector<std::vector<std::vector<std::uint8_t>>> lives; // each plugged-in life's reports
     std::vector<int> changes, startResults;
     link->RawHook().Set([&](const std::uint8_t* report, std::int32_t length) {
         std::lock_guard lock(mutex);
@@ -54,9 +51,12 @@ TEST_F(HotPlugTest, UnplugAndReplugWhileRunningLeavesNothingBehind)
             return f();
         };
     };
-    ASSERT_EQ(session.Start(), 0);
+    // As the main window runs: the watcher first, and the tablet plugged in after,
+    // so the session starts on udev's arrival, after the rule ran.
     HotPlugWatcher watcher(link);
     ASSERT_TRUE(watcher.Start());
+    Emulator tablet(VendorTabletArgs());
+    ASSERT_TRUE(WaitUntil(locked([&] { return startResults.size() == 1; }))) << tablet.Log();
     ASSERT_TRUE(WaitUntil(locked([&] { return lives.back().size() >= 20; })));
     const std::size_t fds = OpenFdCount();
     const std::size_t threads = ThreadCount();
@@ -64,20 +64,22 @@ TEST_F(HotPlugTest, UnplugAndReplugWhileRunningLeavesNothingBehind)
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
         tablet.Send("unplug");
-        ASSERT_TRUE(WaitUntil(locked([&] { return changes.size() == static_cast<std::size_t>(2 * cycle - 1); })));
-        EXPECT_FALSE(link->IsTabletOpen());
+        ASSERT_TRUE(WaitUntil(locked([&] { return changes.size() == static_cast<std::size_t>(2 * cycle); })));
+        EXPECT_FALSE(link->IsTabletOpen()) << locked([&] { return ::testing::PrintToString(changes); })();
         tablet.Send("plug");
-        ASSERT_TRUE(WaitUntil(locked([&] { return startResults.size() == static_cast<std::size_t>(cycle); })));
+        ASSERT_TRUE(WaitUntil(locked([&] { return startResults.size() == static_cast<std::size_t>(cycle + 1); })));
         ASSERT_TRUE(tablet.WaitLine("started 2", static_cast<std::size_t>(cycle + 1))) << tablet.Log();
         ASSERT_TRUE(WaitUntil(locked([&] { return lives.back().size() >= 20; })));
         std::lock_guard lock(mutex);
-        EXPECT_EQ(startResults.back(), 0);
+        EXPECT_EQ(startResults.back(), 0) << ::testing::PrintToString(changes);
         EXPECT_EQ(changes[changes.size() - 2], 0);
         EXPECT_EQ(changes.back(), 1);
     }
     {
         std::lock_guard lock(mutex);
         ASSERT_EQ(lives.size(), static_cast<std::size_t>(kCycles + 1));
+        EXPECT_EQ(changes.size(), static_cast<std::size_t>(2 * kCycles + 1)) << ::testing::PrintToString(changes);
+        EXPECT_EQ(startResults, std::vector<int>(kCycles + 1, 0));
         // A plugged-in unit starts its stream from the top: every life holds the
         // unit's first reports in order, none lost, none doubled.
         for (std::size_t life = 0; life < lives.size(); ++life)

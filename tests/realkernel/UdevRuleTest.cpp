@@ -25,6 +25,12 @@ std::string UdevProperties(const std::string& node)
     return test::RunProgram({ "/usr/bin/udevadm", "info", "--query=property", "--name=" + node }).out;
 }
 
+// udevd has run the rules on the node: its record carries the time it did.
+bool Processed(const std::string& node)
+{
+    return UdevProperties(node).find("USEC_INITIALIZED=") != std::string::npos;
+}
+
 std::string HidrawNode(const std::string& path)
 {
     return "/dev/hidraw" + std::to_string(HidrawNodeOfPath(path).value_or(9999));
@@ -34,10 +40,14 @@ TEST_F(UdevRuleTest, TabletNodesTaggedForTheSeatOthersNot)
 {
     Emulator other({ "--udc", "dummy_udc.1", "--vid", "256c", "--pid", "006d", "--descriptor",
         "0=" + Data("digitizers/device-001/0b05_179f_0.hid.bin") });
+    ASSERT_TRUE(WaitForInterfaces(0x256C, 0x006D, 1));
     Emulator tablet(VendorTabletArgs());
     ASSERT_TRUE(WaitForInterfaces(0x6C1E, 0x0120, 3));
-    ASSERT_TRUE(WaitForInterfaces(0x256C, 0x006D, 1));
-    test::RunProgram({ "/usr/bin/udevadm", "settle", "--timeout=20" });
+    // udevadm settle refuses to run in a chroot: wait for each node's own record.
+    for (const auto& path : InterfacesOf(0x6C1E, 0x0120))
+        ASSERT_TRUE(WaitUntil([&] { return Processed(HidrawNode(path)); })) << path;
+    // The other device was plugged first; udevd keeps no record of a node it had
+    // nothing to note for, so its being done shows only through the later nodes'.
 
     for (const auto& path : InterfacesOf(0x6C1E, 0x0120)) {
         const std::string node = HidrawNode(path);
@@ -63,6 +73,7 @@ TEST_F(UdevRuleTest, TabletNodesTaggedForTheSeatOthersNot)
         }
     }
     ASSERT_FALSE(usbNode.empty());
+    ASSERT_TRUE(WaitUntil([&] { return Processed(usbNode); })) << usbNode;
     EXPECT_NE(UdevProperties(usbNode).find(":uaccess:"), std::string::npos) << usbNode << "\n" << UdevProperties(usbNode);
 
     // udevadm test shows the rule file applied to the node.

@@ -244,16 +244,19 @@ inline std::string WithoutTimes(const std::string& decoded)
     return out;
 }
 
-// The recording `from` with only its first `reports` reports, written to `to`.
-inline void WriteRecordingPrefix(const std::string& from, std::size_t reports, const fs::path& to)
+// The recording `from` with only `count` of its reports, from the `first`, written to `to`.
+inline void WriteRecordingSlice(const std::string& from, std::size_t first, std::size_t count, const fs::path& to)
 {
     std::ifstream in(from);
     std::ofstream out(to);
     std::string line;
-    std::size_t kept = 0;
+    std::size_t index = 0;
     while (std::getline(in, line)) {
-        if (line.rfind("E:", 0) == 0 && kept++ >= reports)
-            continue;
+        if (line.rfind("E:", 0) == 0) {
+            const std::size_t i = index++;
+            if (i < first || i >= first + count)
+                continue;
+        }
         out << line << "\n";
     }
 }
