@@ -86,11 +86,13 @@ TEST_F(DigitizerTest, PenRecordingReplayedThroughTheKernelDecodesAsTheOriginal)
 {
     Scratch scratch;
     const std::string original = scratch / "pen.hid";
-    const auto made = test::RunProgram({ Program("app/tavik"), "--simulate=pen", "--record", original, "--seconds", "2" },
+    const auto made = test::RunProgram({ Program("app/tavik"), "--simulate=pen", "--record", original, "--seconds", "3" },
         test::ProgramOptions::ErrorsInOutput());
     ASSERT_EQ(made.exitCode, 0) << made.out;
 
-    Emulator pen({ "--recording", original });
+    // A pen streams whether or not anyone listens: played in a loop, so that the
+    // recording below finds it streaming whenever tavik gets to open it.
+    Emulator pen({ "--recording", original, "--loop" });
     std::ifstream in(original);
     HidRecording sent;
     HidRecordingError error;
@@ -99,21 +101,26 @@ TEST_F(DigitizerTest, PenRecordingReplayedThroughTheKernelDecodesAsTheOriginal)
 
     const std::string live = scratch / "live.hid";
     const auto recorded = test::RunProgram(
-        { Program("app/tavik"), "--record", live, "--seconds", "3" }, test::ProgramOptions::ErrorsInOutput());
+        { Program("app/tavik"), "--record", live, "--seconds", "2" }, test::ProgramOptions::ErrorsInOutput());
     ASSERT_EQ(recorded.exitCode, 0) << recorded.out;
     std::ifstream liveIn(live);
     HidRecording got;
     ASSERT_TRUE(ReadHidRecording(liveIn, got, error));
     ASSERT_GE(got.reports.size(), 50u);
     ASSERT_LE(got.reports.size(), sent.reports.size());
-    // A pen reports from the moment the host polls it, so the recording joins the
-    // stream where tavik opened the node: from there on, every report in order.
+    // The recording joins the stream where tavik opened the node: from there on,
+    // every report in order, round the loop.
+    const std::size_t n = sent.reports.size();
+    const auto runFrom = [&](std::size_t first) {
+        for (std::size_t i = 0; i < got.reports.size(); ++i)
+            if (got.reports[i].bytes != sent.reports[(first + i) % n].bytes)
+                return false;
+        return true;
+    };
     std::size_t first = 0;
-    while (first + got.reports.size() <= sent.reports.size()
-        && !std::equal(got.reports.begin(), got.reports.end(), sent.reports.begin() + static_cast<std::ptrdiff_t>(first),
-            [](const auto& a, const auto& b) { return a.bytes == b.bytes; }))
+    while (first < n && !runFrom(first))
         ++first;
-    ASSERT_LE(first + got.reports.size(), sent.reports.size()) << "the reports are not a run of the original's";
+    ASSERT_LT(first, n) << "the reports are not a run of the original's";
 
     WriteRecordingSlice(original, first, got.reports.size(), scratch / "prefix.hid");
     const auto decodedLive = test::RunProgram({ Program("decode/tavik-decode"), live });

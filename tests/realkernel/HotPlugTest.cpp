@@ -9,6 +9,10 @@
 namespace tavik::vmtest {
 namespace {
 
+// udevd runs the machine's whole rule set on an emulated CPU shared with the
+// tests: its events may take a while on a busy machine.
+constexpr auto kUdevPatience = 60s;
+
 class HotPlugTest : public RealKernelTest { };
 
 TEST_F(HotPlugTest, UnplugAndReplugWhileRunningLeavesNothingBehind)
@@ -56,7 +60,7 @@ TEST_F(HotPlugTest, UnplugAndReplugWhileRunningLeavesNothingBehind)
     HotPlugWatcher watcher(link);
     ASSERT_TRUE(watcher.Start());
     Emulator tablet(VendorTabletArgs());
-    ASSERT_TRUE(WaitUntil(locked([&] { return startResults.size() == 1; }))) << tablet.Log();
+    ASSERT_TRUE(WaitUntil(locked([&] { return startResults.size() == 1; }), kUdevPatience)) << tablet.Log();
     ASSERT_TRUE(WaitUntil(locked([&] { return lives.back().size() >= 20; })));
     const std::size_t fds = OpenFdCount();
     const std::size_t threads = ThreadCount();
@@ -64,10 +68,12 @@ TEST_F(HotPlugTest, UnplugAndReplugWhileRunningLeavesNothingBehind)
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
         tablet.Send("unplug");
-        ASSERT_TRUE(WaitUntil(locked([&] { return changes.size() == static_cast<std::size_t>(2 * cycle); })));
+        ASSERT_TRUE(WaitUntil(
+            locked([&] { return changes.size() == static_cast<std::size_t>(2 * cycle); }), kUdevPatience));
         EXPECT_FALSE(link->IsTabletOpen()) << locked([&] { return ::testing::PrintToString(changes); })();
         tablet.Send("plug");
-        ASSERT_TRUE(WaitUntil(locked([&] { return startResults.size() == static_cast<std::size_t>(cycle + 1); })));
+        ASSERT_TRUE(WaitUntil(
+            locked([&] { return startResults.size() == static_cast<std::size_t>(cycle + 1); }), kUdevPatience));
         ASSERT_TRUE(tablet.WaitLine("started 2", static_cast<std::size_t>(cycle + 1))) << tablet.Log();
         ASSERT_TRUE(WaitUntil(locked([&] { return lives.back().size() >= 20; })));
         std::lock_guard lock(mutex);

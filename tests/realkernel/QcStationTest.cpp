@@ -14,12 +14,15 @@ TEST_F(QcStationTest, GoodUnitPassesAndFaultyUnitFailsNamingTheItem)
     Scratch scratch;
     const auto learned = test::RunProgram({ Program("qctool/tavik-qc"), "learn", Data("qc/golden.hid") });
     ASSERT_EQ(learned.exitCode, 0) << learned.err;
-    // The VM's CPU is emulated: its report intervals say nothing about the unit, so
-    // the gap limit is widened; everything else is judged as the profile learned it.
+    // The VM's CPU is emulated: its report intervals and rates say nothing about the
+    // unit, so those limits are widened; everything else is judged as learned.
     std::string profile = learned.out;
-    const auto factor = profile.find("\"gapFactor\": 3.0");
-    ASSERT_NE(factor, std::string::npos) << profile;
-    profile.replace(factor, 16, "\"gapFactor\": 20.0");
+    for (const auto& [from, to] : { std::pair { "\"gapFactor\": 3.0", "\"gapFactor\": 40.0" },
+             std::pair { "\"rateFraction\": 0.9", "\"rateFraction\": 0.2" } }) {
+        const auto at = profile.find(from);
+        ASSERT_NE(at, std::string::npos) << from << "\n" << profile;
+        profile.replace(at, std::string_view(from).size(), to);
+    }
     std::ofstream(scratch / "model.json") << profile;
     // A unit whose third express key is dead, from the simulated tablet.
     const std::string faulty = scratch / "faulty.hid";

@@ -76,7 +76,7 @@ TEST_F(VendorTabletTest, RecordingThroughTheKernelDecodesAsTheUnitSentIt)
     Emulator tablet(VendorTabletArgs());
     ASSERT_TRUE(WaitForInterfaces(0x6C1E, 0x0120, 3));
     const std::string recorded = scratch / "unit.hid";
-    const auto run = test::RunProgram({ Program("app/tavik"), "--record", recorded, "--seconds", "4" },
+    const auto run = test::RunProgram({ Program("app/tavik"), "--record", recorded, "--seconds", "2" },
         test::ProgramOptions::ErrorsInOutput());
     ASSERT_EQ(run.exitCode, 0) << run.out;
 
@@ -123,7 +123,7 @@ TEST_F(VendorTabletTest, SnapshotOfTheMainWindowOnTheEmulatedTablet)
     ASSERT_TRUE(WaitForInterfaces(0x6C1E, 0x0120, 3));
     const std::string png = scratch / "window.png";
     const auto run = test::RunProgram(
-        { Program("app/tavik"), "--snapshot", png, "--after", "3000" }, test::ProgramOptions::ErrorsInOutput());
+        { Program("app/tavik"), "--snapshot", png, "--after", "1500" }, test::ProgramOptions::ErrorsInOutput());
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(ReadText(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_TRUE(tablet.WaitLine("started 2")) << tablet.Log();

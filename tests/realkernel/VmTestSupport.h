@@ -244,20 +244,29 @@ inline std::string WithoutTimes(const std::string& decoded)
     return out;
 }
 
-// The recording `from` with only `count` of its reports, from the `first`, written to `to`.
+// The recording `from` with `count` of its reports, from the `first` on and round
+// to its start again where a device played it in a loop, written to `to` with
+// their times renumbered.
 inline void WriteRecordingSlice(const std::string& from, std::size_t first, std::size_t count, const fs::path& to)
 {
     std::ifstream in(from);
     std::ofstream out(to);
+    std::vector<std::string> reports;
     std::string line;
-    std::size_t index = 0;
     while (std::getline(in, line)) {
-        if (line.rfind("E:", 0) == 0) {
-            const std::size_t i = index++;
-            if (i < first || i >= first + count)
-                continue;
+        if (line.rfind("E:", 0) != 0) {
+            if (reports.empty())
+                out << line << "\n";
+            continue;
         }
-        out << line << "\n";
+        // "E: <seconds> <length> <bytes>": keep what follows the time.
+        const auto afterTime = line.find(' ', 3);
+        reports.push_back(afterTime == std::string::npos ? std::string() : line.substr(afterTime));
+    }
+    for (std::size_t i = 0; i < count && !reports.empty(); ++i) {
+        char time[32];
+        std::snprintf(time, sizeof time, "E: %06zu.%06zu", i / 200, i % 200 * 5000);
+        out << time << reports[(first + i) % reports.size()] << "\n";
     }
 }
 
