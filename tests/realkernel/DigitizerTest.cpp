@@ -86,8 +86,9 @@ TEST_F(DigitizerTest, PenRecordingReplayedThroughTheKernelDecodesAsTheOriginal)
 {
     Scratch scratch;
     const std::string original = scratch / "pen.hid";
-    const auto made = test::RunProgram({ Program("app/tavik"), "--simulate=pen", "--record", original, "--seconds", "3" },
-        test::ProgramOptions::ErrorsInOutput());
+    const auto made
+        = test::RunProgram({ Program("app/tavik"), "--simulate=pen", "--record", original, "--seconds", "3" },
+            test::ProgramOptions::ErrorsInOutput());
     ASSERT_EQ(made.exitCode, 0) << made.out;
 
     // A pen streams whether or not anyone listens: played in a loop, so that the

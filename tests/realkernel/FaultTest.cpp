@@ -77,8 +77,8 @@ TEST_F(FaultTest, UnplugDuringAnOutputReport)
     // No OUT endpoint: the start command goes as a SET_REPORT on the control pipe,
     // which the device answers by leaving the bus.
     Emulator tablet({ "--descriptor", "0=" + Data("report-descriptors/046D_C52F_0002_0001.txt"), "--descriptor",
-        "1=" + Data("report-descriptors/046D_C52F_0001_000C.txt"), "--recording", Data("qc/good.hid"),
-        "--unplug-on", "output" });
+        "1=" + Data("report-descriptors/046D_C52F_0001_000C.txt"), "--recording", Data("qc/good.hid"), "--unplug-on",
+        "output" });
     ASSERT_TRUE(WaitForInterfaces(0x6C1E, 0x0120, 3));
     LinuxHidPlatform platform;
     auto device = platform.Open(FindTabletPath(platform));
@@ -142,10 +142,10 @@ TEST_F(FaultTest, VendorInterfaceWithoutAnOutputReportIsNotStarted)
     // interface an input report but nothing to write the start command into.
     std::ofstream(scratch_ / "input-only.txt")
         << "descriptor: 06 00 FF 09 01 A1 01 15 00 26 FF 00 75 08 85 02 95 0B 09 01 81 02 C0\n";
-    Emulator tablet({ "--vid", "6c1e", "--pid", "0121", "--descriptor",
-        "0=" + Data("report-descriptors/046D_C52F_0002_0001.txt"), "--descriptor",
-        "1=" + Data("report-descriptors/046D_C52F_0001_000C.txt"), "--descriptor",
-        "2=" + (scratch_ / "input-only.txt").string(), "--string", "2=Odd Tablet" });
+    Emulator tablet(
+        { "--vid", "6c1e", "--pid", "0121", "--descriptor", "0=" + Data("report-descriptors/046D_C52F_0002_0001.txt"),
+            "--descriptor", "1=" + Data("report-descriptors/046D_C52F_0001_000C.txt"), "--descriptor",
+            "2=" + (scratch_ / "input-only.txt").string(), "--string", "2=Odd Tablet" });
     ASSERT_TRUE(WaitForInterfaces(0x6C1E, 0x0121, 3));
     auto link = TabletLink::Create(std::make_shared<LinuxHidPlatform>());
     TabletSession session(link);

@@ -1,9 +1,9 @@
 // Unplugging and plugging the emulated tablet again and again while the link runs,
 // with udevd and the project's rule in the VM: each arrival is opened after the
 // rule ran, each life's reports arrive whole and once, and nothing is left behind.
+#include "link/recording/HidRecording.h"
 #include "link/session/HotPlugWatcher.h"
 #include "link/session/TabletSession.h"
-#include "link/recording/HidRecording.h"
 #include "tests/realkernel/VendorTablet.h"
 
 namespace tavik::vmtest {
@@ -68,8 +68,8 @@ TEST_F(HotPlugTest, UnplugAndReplugWhileRunningLeavesNothingBehind)
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
         tablet.Send("unplug");
-        ASSERT_TRUE(WaitUntil(
-            locked([&] { return changes.size() == static_cast<std::size_t>(2 * cycle); }), kUdevPatience));
+        ASSERT_TRUE(
+            WaitUntil(locked([&] { return changes.size() == static_cast<std::size_t>(2 * cycle); }), kUdevPatience));
         EXPECT_FALSE(link->IsTabletOpen()) << locked([&] { return ::testing::PrintToString(changes); })();
         tablet.Send("plug");
         ASSERT_TRUE(WaitUntil(

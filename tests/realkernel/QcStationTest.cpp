@@ -26,8 +26,8 @@ TEST_F(QcStationTest, GoodUnitPassesAndFaultyUnitFailsNamingTheItem)
     std::ofstream(scratch / "model.json") << profile;
     // A unit whose third express key is dead, from the simulated tablet.
     const std::string faulty = scratch / "faulty.hid";
-    const auto made = test::RunProgram({ Program("app/tavik"), "--simulate", "--sim-fault", "key-dead=3", "--record",
-                                           faulty, "--seconds", "3" },
+    const auto made = test::RunProgram(
+        { Program("app/tavik"), "--simulate", "--sim-fault", "key-dead=3", "--record", faulty, "--seconds", "3" },
         test::ProgramOptions::ErrorsInOutput());
     ASSERT_EQ(made.exitCode, 0) << made.out;
 
@@ -36,7 +36,8 @@ TEST_F(QcStationTest, GoodUnitPassesAndFaultyUnitFailsNamingTheItem)
         int exitCode;
         const char* failed;
     };
-    for (const Case& c : { Case { Data("qc/good.hid"), 0, "\"failed\":[]" }, Case { faulty, 1, "\"failed\":[\"keys\"]" } }) {
+    for (const Case& c :
+        { Case { Data("qc/good.hid"), 0, "\"failed\":[]" }, Case { faulty, 1, "\"failed\":[\"keys\"]" } }) {
         SCOPED_TRACE(c.unit);
         const std::string recorded = scratch / "unit.hid";
         {

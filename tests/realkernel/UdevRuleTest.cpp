@@ -52,9 +52,9 @@ TEST_F(UdevRuleTest, TabletNodesTaggedForTheSeatOthersNot)
     for (const auto& path : InterfacesOf(0x6C1E, 0x0120)) {
         const std::string node = HidrawNode(path);
         const std::string properties = UdevProperties(node);
-        EXPECT_NE(properties.find("TAGS=") , std::string::npos) << node << "\n" << properties;
+        EXPECT_NE(properties.find("TAGS="), std::string::npos) << node << "\n" << properties;
         EXPECT_NE(properties.find(":uaccess:"), std::string::npos) << node << "\n" << properties;
-        struct stat st {};
+        struct stat st { };
         ASSERT_EQ(::stat(node.c_str(), &st), 0) << node;
         EXPECT_EQ(st.st_mode & 07777, 0600u) << node;
         EXPECT_EQ(st.st_uid, 0u);
@@ -74,13 +74,14 @@ TEST_F(UdevRuleTest, TabletNodesTaggedForTheSeatOthersNot)
     }
     ASSERT_FALSE(usbNode.empty());
     ASSERT_TRUE(WaitUntil([&] { return Processed(usbNode); })) << usbNode;
-    EXPECT_NE(UdevProperties(usbNode).find(":uaccess:"), std::string::npos) << usbNode << "\n" << UdevProperties(usbNode);
+    EXPECT_NE(UdevProperties(usbNode).find(":uaccess:"), std::string::npos) << usbNode << "\n"
+                                                                            << UdevProperties(usbNode);
 
     // udevadm test shows the rule file applied to the node.
     const auto node = HidrawNodeOfPath(InterfacesOf(0x6C1E, 0x0120).back());
-    const auto test = test::RunProgram(
-        { "/usr/bin/udevadm", "test", "/sys/class/hidraw/hidraw" + std::to_string(*node) },
-        test::ProgramOptions::ErrorsInOutput());
+    const auto test
+        = test::RunProgram({ "/usr/bin/udevadm", "test", "/sys/class/hidraw/hidraw" + std::to_string(*node) },
+            test::ProgramOptions::ErrorsInOutput());
     EXPECT_EQ(test.exitCode, 0) << test.out;
     EXPECT_NE(test.out.find("70-tavik.rules"), std::string::npos) << test.out;
 }

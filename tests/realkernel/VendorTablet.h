@@ -11,8 +11,8 @@ namespace tavik::vmtest {
 inline std::vector<std::string> VendorTabletArgs(const std::string& recording = Data("qc/good.hid"))
 {
     return { "--descriptor", "0=" + Data("report-descriptors/046D_C52F_0002_0001.txt"), "--descriptor",
-        "1=" + Data("report-descriptors/046D_C52F_0001_000C.txt"), "--recording", recording, "--start",
-        "2=02b004", "--out-endpoint", "2" };
+        "1=" + Data("report-descriptors/046D_C52F_0001_000C.txt"), "--recording", recording, "--start", "2=02b004",
+        "--out-endpoint", "2" };
 }
 
 } // namespace tavik::vmtest

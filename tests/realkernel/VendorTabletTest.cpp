@@ -2,9 +2,9 @@
 // backend: found among other HID devices, its vendor interface opened, the start
 // command written to it, its identity read through usbfs, its reports decoded; and
 // the same through the programs themselves (tavik --record, --snapshot).
+#include "tests/realkernel/VendorTablet.h"
 #include "link/recording/HidRecording.h"
 #include "link/session/TabletSession.h"
-#include "tests/realkernel/VendorTablet.h"
 #include "tests/realkernel/VmTestSupport.h"
 #include "tests/support/RunProgram.h"
 
@@ -48,8 +48,7 @@ TEST_F(VendorTabletTest, FoundOpenedStartedAndIdentified)
     g_events = 0;
     link->RegisterDataListener(CountEvent);
     ASSERT_EQ(session.Start(), 0);
-    EXPECT_NE(link->TabletDevicePath().find("#vid_6c1e&pid_0120&mi_02"), std::string::npos)
-        << link->TabletDevicePath();
+    EXPECT_NE(link->TabletDevicePath().find("#vid_6c1e&pid_0120&mi_02"), std::string::npos) << link->TabletDevicePath();
     EXPECT_TRUE(tablet.WaitLine("started 2")) << tablet.Log();
     EXPECT_TRUE(tablet.WaitLine("output 2 02b004")) << tablet.Log();
 
@@ -76,8 +75,8 @@ TEST_F(VendorTabletTest, RecordingThroughTheKernelDecodesAsTheUnitSentIt)
     Emulator tablet(VendorTabletArgs());
     ASSERT_TRUE(WaitForInterfaces(0x6C1E, 0x0120, 3));
     const std::string recorded = scratch / "unit.hid";
-    const auto run = test::RunProgram({ Program("app/tavik"), "--record", recorded, "--seconds", "2" },
-        test::ProgramOptions::ErrorsInOutput());
+    const auto run = test::RunProgram(
+        { Program("app/tavik"), "--record", recorded, "--seconds", "2" }, test::ProgramOptions::ErrorsInOutput());
     ASSERT_EQ(run.exitCode, 0) << run.out;
 
     const auto sent = ReadRecording(Data("qc/good.hid"));

@@ -104,10 +104,15 @@ public:
     {
         Send("quit");
         commands_.Reset();
+        if (pid_ <= 0) {
+            if (reader_.joinable())
+                reader_.join();
+            return;
+        }
         // It leaves the bus within a moment; a hung one is killed.
         int status = 0;
         bool ended = WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 5s);
-        if (!ended && pid_ > 0) {
+        if (!ended) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, &status, 0);
         }
@@ -120,8 +125,8 @@ public:
     void Send(const std::string& command)
     {
         const std::string line = command + "\n";
-        if (commands_.Valid())
-            [[maybe_unused]] auto n = ::write(commands_.Get(), line.data(), line.size());
+        if (commands_.Valid()) [[maybe_unused]]
+            auto n = ::write(commands_.Get(), line.data(), line.size());
     }
     // Waits for a line that starts with `prefix`, after the first `skip` such lines.
     bool WaitLine(const std::string& prefix, std::size_t count = 1, std::chrono::milliseconds bound = kPatience)

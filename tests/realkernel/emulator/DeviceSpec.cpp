@@ -76,7 +76,8 @@ bool AddRecording(DeviceSpec& spec, bool& idsSet, const std::string& file, std::
     HidRecording recording;
     HidRecordingError readError;
     if (!in || !ReadHidRecording(in, recording, readError)) {
-        error = file + ": " + (in ? "line " + std::to_string(readError.line) + ": " + readError.message : "cannot read");
+        error
+            = file + ": " + (in ? "line " + std::to_string(readError.line) + ": " + readError.message : "cannot read");
         return false;
     }
     for (const auto& device : recording.devices) {

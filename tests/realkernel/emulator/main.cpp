@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     }
 
     // Ends a session thread's blocking raw-gadget call (no SA_RESTART).
-    struct sigaction wake {};
+    struct sigaction wake { };
     wake.sa_handler = Wake;
     sigemptyset(&wake.sa_mask);
     sigaction(SIGUSR1, &wake, nullptr);
