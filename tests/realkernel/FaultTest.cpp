@@ -136,7 +136,7 @@ TEST_F(FaultTest, StringRequestNeverAnswered)
     session.Stop();
 }
 
-TEST_F(FaultTest, VendorInterfaceWithoutAnOutputReportIsNotStarted)
+TEST_F(FaultTest, VendorInterfaceWithoutAnOutputReportGetsNoCommand)
 {
     // The kernel takes any well-formed descriptor; this one gives the vendor
     // interface an input report but nothing to write the start command into.
