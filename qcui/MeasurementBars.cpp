@@ -76,23 +76,27 @@ void MeasurementBars::paintEvent(QPaintEvent*)
             return bar.left() + static_cast<int>(std::lround((v - low) / (high - low) * bar.width()));
         };
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QRect(0, top, nameWidth - 6, row), Qt::AlignVCenter | Qt::AlignRight, QString::fromStdString(m.name));
+        p.drawText(
+            QRect(0, top, nameWidth - 6, row), Qt::AlignVCenter | Qt::AlignRight, QString::fromStdString(m.name));
 
         // Zones: red beyond a limit, amber in the marginal band, green between.
         p.fillRect(bar, kFailZone);
         const int passFrom = m.lower ? at(*m.lower) : bar.left();
-        const int passTo = m.upper ? at(*m.upper) : bar.right();
+        // A limit of exactly 0 (a count) still shows a sliver of green where the value must be.
+        const int passTo = m.upper ? std::max(at(*m.upper), passFrom + 6) : bar.right();
         p.fillRect(QRect(QPoint(passFrom, bar.top()), QPoint(passTo, bar.bottom())), kPassZone);
         if (m.marginal > 0) {
             if (m.lower)
-                p.fillRect(QRect(QPoint(passFrom, bar.top()), QPoint(at(*m.lower + m.marginal), bar.bottom())), kMarginalZone);
+                p.fillRect(
+                    QRect(QPoint(passFrom, bar.top()), QPoint(at(*m.lower + m.marginal), bar.bottom())), kMarginalZone);
             if (m.upper)
-                p.fillRect(QRect(QPoint(at(*m.upper - m.marginal), bar.top()), QPoint(passTo, bar.bottom())), kMarginalZone);
+                p.fillRect(
+                    QRect(QPoint(at(*m.upper - m.marginal), bar.top()), QPoint(passTo, bar.bottom())), kMarginalZone);
         }
         const MeasurementResult result = m.Result();
         const QColor colour = result == MeasurementResult::Pass ? kPass
-            : result == MeasurementResult::Marginal            ? kMarginal
-                                                               : kFail;
+            : result == MeasurementResult::Marginal             ? kMarginal
+                                                                : kFail;
         const int x = std::clamp(at(m.value), bar.left(), bar.right());
         p.setPen(QPen(colour, 4));
         p.drawLine(x, bar.top() - 3, x, bar.bottom() + 3);

@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSysInfo>
 #include <QTableWidget>
 #include <QTimer>
@@ -147,7 +150,8 @@ QcPanel::QcPanel(Options options, QWidget* parent)
     step_->setObjectName(QStringLiteral("step"));
     step_->setAlignment(Qt::AlignCenter);
     step_->setWordWrap(true);
-    step_->setFont(Sized(step_->font(), 24));
+    step_->setFont(Sized(step_->font(), 20));
+    step_->setMinimumHeight(QFontMetrics(step_->font()).lineSpacing() * 2 + 16); // two lines never cut
     step_->setStyleSheet(QStringLiteral("QLabel { background: #e3f2fd; color: #0d47a1; padding: 6px; }"));
     step_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     step_->hide();
@@ -200,9 +204,15 @@ QcPanel::QcPanel(Options options, QWidget* parent)
     items_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     items_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     layout->addWidget(items_, 1);
-    bars_ = new MeasurementBars(this);
-    bars_->hide();
-    layout->addWidget(bars_);
+    // Every figure against its limits; scrolled when there are more than the window has room for.
+    bars_ = new MeasurementBars;
+    barsArea_ = new QScrollArea(this);
+    barsArea_->setWidget(bars_);
+    barsArea_->setWidgetResizable(true);
+    barsArea_->setFrameShape(QFrame::NoFrame);
+    barsArea_->setFocusPolicy(Qt::NoFocus);
+    barsArea_->hide();
+    layout->addWidget(barsArea_, 1);
 
     saveStatus_ = new QLabel(this);
     saveStatus_->setObjectName(QStringLiteral("saveStatus"));
@@ -842,7 +852,7 @@ void QcPanel::ShowUnit()
         step_->hide();
     }
     std::vector<Measurement> figures = run_ ? run_->Measurements() : std::vector<Measurement> {};
-    bars_->setVisible(!figures.empty());
+    barsArea_->setVisible(!figures.empty());
     bars_->SetMeasurements(std::move(figures));
     finishButton_->setEnabled(testing);
     failButton_->setEnabled(testing);

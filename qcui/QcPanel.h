@@ -27,6 +27,7 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -161,6 +162,7 @@ private:
     QTableWidget* items_ = nullptr;
     QLabel* step_ = nullptr;
     MeasurementBars* bars_ = nullptr;
+    QScrollArea* barsArea_ = nullptr;
     QPushButton* redoButton_ = nullptr;
     QLabel* saveStatus_ = nullptr;
     QLabel* session_ = nullptr;

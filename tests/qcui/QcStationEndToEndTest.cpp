@@ -2,6 +2,7 @@
 // the real session, reader, decoder, queue and dispatcher; its records read back
 // from the database they were written to.
 #include "app/CTavikDlg.h"
+#include "qcui/MeasurementBars.h"
 #include "qcui/QcPanel.h"
 #include "tests/qc/PostgresServer.h"
 
@@ -559,6 +560,71 @@ TEST_F(QcStation, UnreachableDatabaseKeepsTheRecordLocallyAndSaysSo)
     EXPECT_TRUE(panel.SaveStatusText().contains(QStringLiteral("kept locally, NOT saved")))
         << panel.SaveStatusText().toStdString();
     EXPECT_EQ(RecordKeeper(url, DefaultPendingPath(url)).PendingCount(), 1u);
+}
+
+// A measuring profile on a simulated unit worked by the simulated operator: the window asks
+// for each step in turn, shows every figure against its limits, and the record keeps them; a
+// bowed ruler stroke fails linearity and nothing else.
+TEST_F(QcStation, AMeasuredUnitIsGuidedThroughItsStepsAndItsFiguresAreRecorded)
+{
+    ASSERT_TRUE(
+        QFile::copy(QString::fromLocal8Bit(std::getenv("TAVIK_SOURCE_DIR")) + "/samples/measured.json", profilePath));
+    const struct {
+        const char* faults;
+        const char* banner;
+        std::vector<std::string> failed;
+    } cases[] = { { "guided", "PASS", {} }, { "guided,bow-mm=1", "FAIL", { "linearity" } } };
+    for (const auto& c : cases) {
+        SimFaults faults;
+        std::string error;
+        ASSERT_TRUE(ParseSimFaults(c.faults, faults, error)) << error;
+        QcPanel& panel = Open(faults);
+        const std::size_t before = panel.Recorded().size();
+        platform->Tablet().SetSilent(false);
+        QStringList steps;
+        bool shot = false;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                panel.Drain();
+                if (!panel.StepText().isEmpty() && !steps.contains(panel.StepText()))
+                    steps << panel.StepText();
+                if (!shot && panel.StepText().contains(QStringLiteral("20 g"))) {
+                    shot = true;
+                    if (const char* out = std::getenv("TAVIK_QC_MEASURE_SCREENSHOT"))
+                        panel.grab().save(QString::fromLocal8Bit(out));
+                }
+                return panel.Recorded().size() > before;
+            },
+            90000))
+            << c.faults << ": " << Describe(panel);
+        // The unit is worked for half a minute: on a loaded machine the station may lose sight of
+        // its timing (gaps incomplete). The measurements are judged from the reports' own content.
+        const UnitRecord& record = panel.Recorded().back();
+        std::vector<std::string> failedFigures;
+        for (const std::string& name : FailedItems(record)) {
+            if (FindMeasurement(record.measurements, name) || name == "activation-force")
+                failedFigures.push_back(name);
+        }
+        EXPECT_EQ(failedFigures, c.failed) << c.faults << ": " << Describe(panel);
+        const auto gaps = std::find_if(
+            record.items.begin(), record.items.end(), [](const ItemResult& i) { return i.item == "gaps"; });
+        if (gaps != record.items.end() && gaps->status == ItemStatus::Pass) {
+            EXPECT_EQ(panel.VerdictText(), QString::fromUtf8(c.banner)) << c.faults << ": " << Describe(panel);
+        }
+        // Every step was asked for, in order, in words an operator follows.
+        EXPECT_EQ(steps.size(), 10) << steps.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(steps.value(2).contains(QStringLiteral("Draw along the ruler"))) << steps.value(2).toStdString();
+        EXPECT_TRUE(steps.value(5).contains(QStringLiteral("50 g weight"))) << steps.value(5).toStdString();
+        EXPECT_TRUE(panel.StepText().isEmpty());
+        EXPECT_GE(panel.Bars().Measurements().size(), 15u);
+        ASSERT_TRUE(WaitSaved(panel, 1));
+    }
+    const auto records = StoredRecords(recordsUrl.toStdString());
+    ASSERT_EQ(records.size(), 2u);
+    for (const UnitRecord& r : records) {
+        EXPECT_GE(r.measurements.size(), 15u);
+        EXPECT_TRUE(FindMeasurement(r.measurements, "jitter-contact")) << r.verdict;
+    }
 }
 
 // The same good unit into a PostgreSQL server of the test's own.
