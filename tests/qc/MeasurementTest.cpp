@@ -1,0 +1,192 @@
+// Measurements against their limits, the figures taken from the pen's path, the guided
+// steps' detectors over synthetic streams, and the measuring part of a profile file.
+
+#include "tests/qc/QcClip.h"
+
+#include "qc/GuidedProcedure.h"
+#include "qc/ProfileFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tavik {
+namespace {
+
+TEST(Measurement, ValuesJustInsideAndOutsideEachLimit)
+{
+    const struct {
+        double value;
+        std::optional<double> lower, upper;
+        double marginal;
+        MeasurementResult want;
+    } cases[] = {
+        { 0.35, std::nullopt, 0.36, 0, MeasurementResult::Pass },
+        { 0.37, std::nullopt, 0.36, 0, MeasurementResult::Fail },
+        { 0.33, std::nullopt, 0.36, 0.036, MeasurementResult::Marginal },
+        { 0.30, std::nullopt, 0.36, 0.036, MeasurementResult::Pass },
+        { 133.0, 133.0, std::nullopt, 0, MeasurementResult::Pass },
+        { 132.9, 133.0, std::nullopt, 0, MeasurementResult::Fail },
+        { 135.0, 133.0, std::nullopt, 5, MeasurementResult::Marginal },
+        { 0, std::nullopt, 0.0, 0, MeasurementResult::Pass },
+        { 1, std::nullopt, 0.0, 0, MeasurementResult::Fail },
+        { NAN, std::nullopt, 1.0, 0, MeasurementResult::Fail },
+    };
+    for (const auto& c : cases) {
+        const Measurement m { "x", c.value, "mm", c.lower, c.upper, c.marginal };
+        EXPECT_EQ(m.Result(), c.want) << c.value;
+    }
+    EXPECT_EQ(MeasurementText({ "jitter-contact", 0.2104, "mm", std::nullopt, 0.36, 0 }), "0.21 mm (limit ≤ 0.36)");
+}
+
+std::vector<PenSample> Line(int n, double bowMm)
+{
+    std::vector<PenSample> s;
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / (n - 1);
+        PenSample p;
+        p.xMm = 100 * t;
+        p.yMm = bowMm * std::sin(3.14159265358979 * t);
+        p.rawX = i;
+        s.push_back(p);
+    }
+    return s;
+}
+
+TEST(PenMotion, FiguresOfAStrokeAndOfAStillPen)
+{
+    EXPECT_NEAR(LinearityMm(Line(101, 0.5)), 0.5, 1e-6);
+    EXPECT_NEAR(LinearityMm(Line(101, 0)), 0.0, 1e-9);
+    std::vector<PenSample> stroke = Line(50, 0);
+    EXPECT_EQ(BackwardSteps(stroke), 0);
+    std::swap(stroke[20], stroke[21]);
+    EXPECT_EQ(BackwardSteps(stroke), 1);
+    stroke.insert(stroke.begin() + 30, stroke[30]);
+    EXPECT_EQ(DuplicateSamples(stroke), 1);
+
+    std::vector<PenSample> still(4);
+    still[0].xMm = 0.3; // mean (0, 0) after the others' offsets
+    still[1].xMm = -0.3;
+    still[2].yMm = 0.2;
+    still[3].yMm = -0.2;
+    EXPECT_NEAR(JitterMm(still), 0.3, 1e-9);
+
+    // A perfect line, a perfect log curve, and too few points to say.
+    EXPECT_NEAR(FitR2({ 1, 2, 3 }, { 2, 4, 6 }), 1.0, 1e-12);
+    EXPECT_NEAR(FitR2({ std::log(20.0), std::log(50.0), std::log(100.0) }, { 3.0, 3.916, 4.605 }), 1.0, 1e-4);
+    EXPECT_EQ(FitR2({ 1, 2 }, { 1, 2 }), 0.0);
+}
+
+// A 100 x 100 mm tablet of 10000 counts a side: 0.01 mm a count, pressure 0..1000.
+GuidedProcedure Procedure(std::vector<MeasureStep> steps)
+{
+    MeasureSetup setup;
+    setup.widthMm = 100;
+    setup.heightMm = 100;
+    setup.steps = std::move(steps);
+    GuidedProcedure p(setup);
+    p.SetScale(10000, 10000, 1000);
+    return p;
+}
+
+void Play(GuidedProcedure& p, const test::QcClip& clip)
+{
+    for (const auto& [event, stamp] : clip.events)
+        p.Feed(event, stamp);
+}
+
+TEST(GuidedProcedure, AStillWindowIsFoundOnceThePenStopsMoving)
+{
+    GuidedProcedure p = Procedure({ { StepKind::StillContact, 0 } });
+    test::QcClip clip;
+    clip.Pen(PenDown, 1000, 1000, 300);
+    for (int i = 0; i < 200; ++i) // 1 s of moving: no still window
+        clip.Pen(PenMove, 1000 + i * 10, 1000, 300);
+    Play(p, clip);
+    EXPECT_FALSE(p.Done());
+    test::QcClip still;
+    still.t = clip.t;
+    for (int i = 0; i < 401; ++i) // 2 s within ±3 counts (0.03 mm)
+        still.Pen(PenMove, 6000 + (i % 3 - 1) * 3, 1000, 300);
+    Play(p, still);
+    ASSERT_TRUE(p.Done());
+    ASSERT_EQ(p.Measurements().size(), 1u);
+    EXPECT_EQ(p.Measurements()[0].name, "jitter-contact");
+    EXPECT_NEAR(p.Measurements()[0].value, 0.03, 0.001);
+}
+
+TEST(GuidedProcedure, WeightsAreTakenAtTheirPlateausAndAStepCanBeRedone)
+{
+    GuidedProcedure p = Procedure({ { StepKind::Weight, 20 }, { StepKind::Weight, 50 }, { StepKind::Weight, 100 } });
+    test::QcClip clip;
+    auto weight = [&](int pressure) {
+        clip.Pen(Leave, 0, 0); // taken away, then stood in the holder
+        clip.Hovers(5000, 5000, 2);
+        clip.Pen(PenDown, 5000, 5000, static_cast<std::uint16_t>(pressure));
+        for (int i = 0; i < 220; ++i)
+            clip.Pen(PenMove, 5000, 5000, static_cast<std::uint16_t>(pressure + (i % 2)));
+    };
+    weight(300);
+    weight(500);
+    ASSERT_EQ(p.StepIndex(), 0u);
+    Play(p, clip);
+    ASSERT_EQ(p.Plateaus().size(), 2u);
+    EXPECT_NEAR(p.Plateaus()[1].pressurePct, 50.05, 0.1);
+    // The 50 g plateau was wrong: taken again.
+    p.Redo();
+    EXPECT_EQ(p.StepIndex(), 1u);
+    ASSERT_EQ(p.Plateaus().size(), 1u);
+    clip.events.clear();
+    weight(450);
+    weight(400); // lighter weight, lower pressure: the curve falls once
+    Play(p, clip);
+    ASSERT_TRUE(p.Done());
+    const Measurement* falls = FindMeasurement(p.Measurements(), "pressure-curve");
+    ASSERT_TRUE(falls);
+    EXPECT_EQ(falls->value, 1);
+    EXPECT_EQ(falls->Result(), MeasurementResult::Fail);
+    const Measurement* activation = FindMeasurement(p.Measurements(), "activation-force");
+    ASSERT_TRUE(activation);
+    EXPECT_EQ(activation->value, 20);
+}
+
+TEST(ProfileFile, TheMeasuringStepsAndLimitsRoundTripAndMistakesAreNamed)
+{
+    QcProfile p;
+    p.name = "m";
+    p.measure.widthMm = 216;
+    p.measure.heightMm = 135;
+    p.measure.steps = DefaultSteps();
+    p.measure.logCurve = true;
+    p.measure.limits["jitter-contact"] = { std::nullopt, 0.3, 0.02 };
+    p.measure.leftOut = { "ghosts" };
+    QcProfile back;
+    std::string error;
+    ASSERT_TRUE(ProfileFromJson(ProfileToJson(p), back, error)) << error;
+    EXPECT_EQ(back.measure, p.measure);
+    EXPECT_EQ(back.measure.Make("jitter-contact", 0.1).upper, 0.3);
+    EXPECT_EQ(back.measure.Make("jitter-hover", 0.1).upper, 0.6); // the default stays
+    EXPECT_FALSE(FindMeasurement({ back.measure.Make("ghosts", 0) }, "jitter-contact"));
+
+    const std::string base = R"({"identity": {"vendorId": "any", "productId": "any", "productName": "any",
+        "firmware": "any", "maxX": "any", "maxY": "any", "maxPressure": "any"}, "keys": [], "wheel": false,
+        "barrel": [], "measure": )";
+    const struct {
+        const char* measure;
+        const char* message;
+    } bad[] = {
+        { R"({"steps": ["line"]})", "sizeMm" },
+        { R"({"sizeMm": [216, 135], "steps": ["juggle"]})", "juggle" },
+        { R"({"sizeMm": [216, 135], "limits": {"linearity": 0.4}})", "limits.linearity" },
+        { R"({"sizeMm": [216, 135], "limits": {"linearity": {"upper": "0.4"}}})", "wrong type" },
+    };
+    for (const auto& c : bad) {
+        EXPECT_FALSE(ProfileFromJson(base + c.measure + "}", back, error)) << c.measure;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    ASSERT_TRUE(ProfileFromJson(base + R"({"sizeMm": [216, 135]})" + "}", back, error)) << error;
+    EXPECT_EQ(back.measure.steps, DefaultSteps());
+}
+
+} // namespace
+} // namespace tavik
