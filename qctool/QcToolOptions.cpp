@@ -1,6 +1,7 @@
 #include "qctool/QcToolOptions.h"
 
 #include "qc/RecordsUrl.h"
+#include "qctool/ReportOptions.h"
 
 #include <algorithm>
 #include <map>
@@ -22,7 +23,9 @@ const std::map<std::string, ValueOption>& ValueOptions()
         { "--serial", { &QcToolOptions::serial, { QcCommand::Check } } },
         { "--station", { &QcToolOptions::station, { QcCommand::Check } } },
         { "--operator", { &QcToolOptions::operatorName, { QcCommand::Check } } },
-        { "--records", { &QcToolOptions::recordsUrl, { QcCommand::Check, QcCommand::Records } } },
+        { "--records",
+            { &QcToolOptions::recordsUrl,
+                { QcCommand::Check, QcCommand::Records, QcCommand::Report, QcCommand::Serve } } },
     };
     return options;
 }
@@ -36,6 +39,10 @@ const char* CommandName(QcCommand c)
         return "check";
     case QcCommand::Records:
         return "records";
+    case QcCommand::Report:
+        return "report";
+    case QcCommand::Serve:
+        return "serve";
     case QcCommand::None:
         break;
     }
@@ -60,7 +67,7 @@ bool ParseQcToolOptions(const std::vector<std::string>& args, QcToolOptions& opt
         return true;
     }
     if (args.empty()) {
-        error = "no command given (learn, check or records)";
+        error = "no command given (learn, check, records, report or serve)";
         return false;
     }
     const std::string& command = args[0];
@@ -70,14 +77,23 @@ bool ParseQcToolOptions(const std::vector<std::string>& args, QcToolOptions& opt
         o.command = QcCommand::Check;
     else if (command == "records")
         o.command = QcCommand::Records;
+    else if (command == "report")
+        o.command = QcCommand::Report;
+    else if (command == "serve")
+        o.command = QcCommand::Serve;
     else {
-        error = "unknown command '" + command + "' (learn, check or records)";
+        error = "unknown command '" + command + "' (learn, check, records, report or serve)";
         return false;
     }
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--csv" && o.command == QcCommand::Records) {
             o.csv = true;
+            continue;
+        }
+        if (const ReadOption read = ReadReportOption(args, i, o, error); read != ReadOption::NotOne) {
+            if (read == ReadOption::Bad)
+                return false;
             continue;
         }
         if (a == "--force" && o.command == QcCommand::Learn) {
@@ -103,7 +119,7 @@ bool ParseQcToolOptions(const std::vector<std::string>& args, QcToolOptions& opt
         }
         positional.push_back(a);
     }
-    const std::size_t want = o.command == QcCommand::Records ? 0 : 1;
+    const std::size_t want = o.command == QcCommand::Learn || o.command == QcCommand::Check ? 1 : 0;
     if (positional.size() > want) {
         error = "unexpected argument '" + positional[want] + "'";
         return false;
@@ -118,6 +134,8 @@ bool ParseQcToolOptions(const std::vector<std::string>& args, QcToolOptions& opt
         error = "check needs --profile PROFILE";
         return false;
     }
+    if (!CheckReportOptions(o, error))
+        return false;
     // Refused before anything is judged, so a mistyped URL never sends a record to a file nobody reads.
     if (std::string why; !o.recordsUrl.empty() && !CheckRecordsUrl(o.recordsUrl, why)) {
         error = "--records: " + why;
