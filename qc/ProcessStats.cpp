@@ -23,7 +23,8 @@ bool Beyond(const std::vector<double>& z, std::size_t i, std::size_t window, int
 
 } // namespace
 
-std::vector<std::vector<ControlRule>> WesternElectricFlags(const std::vector<double>& values, double centre, double sigma)
+std::vector<std::vector<ControlRule>> WesternElectricFlags(
+    const std::vector<double>& values, double centre, double sigma)
 {
     std::vector<std::vector<ControlRule>> flags(values.size());
     if (!(sigma > 0))

@@ -57,7 +57,8 @@ ProcessStats ComputeProcessStats(
     const std::vector<double>& values, std::optional<double> lower, std::optional<double> upper);
 
 // The rules that fire at each point for a given centre and σ > 0 (see ControlChart::flags).
-std::vector<std::vector<ControlRule>> WesternElectricFlags(const std::vector<double>& values, double centre, double sigma);
+std::vector<std::vector<ControlRule>> WesternElectricFlags(
+    const std::vector<double>& values, double centre, double sigma);
 
 // Cp and Cpk (one-sided with one limit) for a mean and σ; nullopt where they do not exist.
 std::optional<double> Cp(std::optional<double> lower, std::optional<double> upper, double sigma);

@@ -8,15 +8,16 @@ namespace tavik {
 
 bool ParseFilterTime(const std::string& text, bool upperBound, std::string& stored, std::string& error)
 {
-    static const std::regex form(R"((\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2})(?::(\d{2})(?::(\d{2})(?:\.(\d{1,3}))?)?)?)?Z?)");
+    static const std::regex form(
+        R"((\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2})(?::(\d{2})(?::(\d{2})(?:\.(\d{1,3}))?)?)?)?Z?)");
     std::smatch m;
     if (!std::regex_match(text, m, form)) {
         error = "'" + text + "' is not a UTC date or time (2026-12-15, 2026-12-15T10:30 or 2026-12-15T10:30:15Z)";
         return false;
     }
     const auto number = [&m](int i) { return m[i].matched ? std::stoi(m[i].str()) : 0; };
-    std::chrono::year_month_day day { std::chrono::year(number(1)), std::chrono::month(static_cast<unsigned>(number(2))),
-        std::chrono::day(static_cast<unsigned>(number(3))) };
+    std::chrono::year_month_day day { std::chrono::year(number(1)),
+        std::chrono::month(static_cast<unsigned>(number(2))), std::chrono::day(static_cast<unsigned>(number(3))) };
     const int hour = number(4);
     const int minute = number(5);
     const int second = number(6);

@@ -17,7 +17,8 @@ constexpr int kMaxHours = 8784; // a leap year
 
 } // namespace
 
-bool ParseDashboardQuery(const std::multimap<std::string, std::string>& params, DashboardQuery& query, std::string& error)
+bool ParseDashboardQuery(
+    const std::multimap<std::string, std::string>& params, DashboardQuery& query, std::string& error)
 {
     DashboardQuery q;
     for (const auto& [key, value] : params) {
@@ -59,9 +60,9 @@ std::string DashboardQueryString(const DashboardQuery& q)
 {
     std::string out;
     const std::string hours = q.hours > 0 ? std::to_string(q.hours) : std::string();
-    for (const auto& [key, value] :
-        std::vector<std::pair<const char*, const std::string*>> { { "since", &q.since }, { "until", &q.until },
-            { "hours", &hours }, { "station", &q.station }, { "profile", &q.profile }, { "operator", &q.operatorName } }) {
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const std::string*>> { { "since", &q.since },
+             { "until", &q.until }, { "hours", &hours }, { "station", &q.station }, { "profile", &q.profile },
+             { "operator", &q.operatorName } }) {
         if (!value->empty())
             out += (out.empty() ? "?" : "&") + std::string(key) + "=" + UrlEncode(*value);
     }

@@ -23,7 +23,8 @@ struct DashboardQuery {
 
 // From a request's query parameters: each at most once, known, and well formed (times as
 // ParseFilterTime reads them, hours 1 to 8784, names up to 200 bytes). False with a reason.
-bool ParseDashboardQuery(const std::multimap<std::string, std::string>& params, DashboardQuery& query, std::string& error);
+bool ParseDashboardQuery(
+    const std::multimap<std::string, std::string>& params, DashboardQuery& query, std::string& error);
 
 // "?station=st-2&hours=24", or "" for no filter; values percent-encoded.
 std::string DashboardQueryString(const DashboardQuery& query);

@@ -113,6 +113,14 @@ int Serve(const QcToolOptions& o, std::ostream& out, std::ostream& err)
     sigaddset(&stopSignals, SIGTERM);
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    // A shell starts a background job with SIGINT ignored, and an ignored signal never
+    // reaches sigwait: take both back (blocked, so neither ends the process by itself).
+    struct sigaction deflt { };
+    deflt.sa_handler = SIG_DFL;
+    struct sigaction oldInt { };
+    struct sigaction oldTerm { };
+    sigaction(SIGINT, &deflt, &oldInt);
+    sigaction(SIGTERM, &deflt, &oldTerm);
     std::atomic<bool> done { false };
     std::thread waiter([&] {
         int signal = 0;
@@ -127,6 +135,8 @@ int Serve(const QcToolOptions& o, std::ostream& out, std::ostream& err)
     done = true;
     pthread_kill(waiter.native_handle(), SIGTERM); // wakes the waiter when the server ended by itself
     waiter.join();
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (!served) {
         err << "tavik-qc: the server stopped: it could not accept connections\n";

@@ -108,7 +108,8 @@ std::string HoursSvg(const std::vector<GroupSummary>& hours)
         double y = bottom;
         const std::string title = hours[i].key + ":00 UTC: " + std::to_string(s.passed) + " passed, "
             + std::to_string(s.failed) + " failed, " + std::to_string(s.incomplete) + " incomplete";
-        for (const auto& [n, colour] : { std::pair { s.passed, kPass }, { s.failed, kFail }, { s.incomplete, kIncomplete } }) {
+        for (const auto& [n, colour] :
+            { std::pair { s.passed, kPass }, { s.failed, kFail }, { s.incomplete, kIncomplete } }) {
             y -= n * scale;
             out += Rect(x, y, w, n * scale, colour, title);
         }
@@ -154,7 +155,8 @@ std::string HistogramSvg(const MeasurementReport& m)
         if (!limit)
             continue;
         out += Line(x(*limit), top - 6, x(*limit), bottom, kFail, "stroke-width=\"2\" stroke-dasharray=\"5 3\"");
-        out += Text(x(*limit), top - 9, std::string(name) + " " + Num(*limit), "middle", "font-size=\"11\" fill=\"#c62828\"");
+        out += Text(
+            x(*limit), top - 9, std::string(name) + " " + Num(*limit), "middle", "font-size=\"11\" fill=\"#c62828\"");
     }
     out += Line(x(m.stats.mean), top, x(m.stats.mean), bottom, "#1565c0", "stroke-width=\"1.5\"");
     return out + "</svg>";
@@ -188,7 +190,8 @@ std::string ControlChartSvg(const MeasurementReport& m)
     const auto y = [&](double v) { return bottom - (v - lo) / (hi - lo) * (bottom - top); };
     const std::size_t n = m.points.size();
     const auto x = [&](std::size_t i) {
-        return n == 1 ? (left + right) / 2 : left + (right - left) * static_cast<double>(i) / static_cast<double>(n - 1);
+        return n == 1 ? (left + right) / 2
+                      : left + (right - left) * static_cast<double>(i) / static_cast<double>(n - 1);
     };
     if (c.sigma > 0) {
         for (int k = -2; k <= 2; ++k) {
@@ -210,8 +213,8 @@ std::string ControlChartSvg(const MeasurementReport& m)
     for (std::size_t i = 0; i < n; ++i) {
         const MeasurementPoint& p = m.points[i];
         const bool flagged = i < c.flags.size() && !c.flags[i].empty();
-        std::string title = (p.serial.empty() ? std::string("(no serial)") : p.serial) + " at " + p.endedAt + ": "
-            + Num(p.value);
+        std::string title
+            = (p.serial.empty() ? std::string("(no serial)") : p.serial) + " at " + p.endedAt + ": " + Num(p.value);
         if (flagged) {
             for (ControlRule r : c.flags[i])
                 title += "; " + ControlRuleText(r);

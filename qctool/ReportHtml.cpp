@@ -170,13 +170,13 @@ std::string GroupTable(const std::vector<GroupSummary>& groups, const char* keyN
             key = Link("/", q, g.key, false);
         }
         out += "<tr><td>" + key + "</td><td class=\"n\">" + std::to_string(s.units) + "</td><td class=\"n\">"
-            + std::to_string(s.records) + "</td><td class=\"n\">" + std::to_string(s.retests)
-            + "</td><td class=\"n\">" + PercentText(s.firstPassYield) + "</td><td class=\"n\">"
-            + PercentText(s.finalYield) + "</td><td class=\"n\">" + std::to_string(s.failed) + "</td><td class=\"n\">"
+            + std::to_string(s.records) + "</td><td class=\"n\">" + std::to_string(s.retests) + "</td><td class=\"n\">"
+            + PercentText(s.firstPassYield) + "</td><td class=\"n\">" + PercentText(s.finalYield)
+            + "</td><td class=\"n\">" + std::to_string(s.failed) + "</td><td class=\"n\">"
             + std::to_string(s.incomplete) + "</td><td>"
-            + (s.failedItems.empty() ? std::string()
-                                     : HtmlEscape(s.failedItems[0].first) + " ("
-                       + std::to_string(s.failedItems[0].second) + ")")
+            + (s.failedItems.empty()
+                    ? std::string()
+                    : HtmlEscape(s.failedItems[0].first) + " (" + std::to_string(s.failedItems[0].second) + ")")
             + "</td></tr>";
     }
     return out + "</table>\n";
@@ -323,7 +323,8 @@ std::string ReportPageHtml(const LineReport& report, const std::vector<UnitRecor
             out += MeasurementSection(m);
         out += "</section>\n";
     }
-    out += "<section id=\"records\"><h2>Latest records</h2>" + LatestTable(records, o.live.has_value()) + "</section>\n";
+    out += "<section id=\"records\"><h2>Latest records</h2>" + LatestTable(records, o.live.has_value())
+        + "</section>\n";
     return out + "</body></html>\n";
 }
 

@@ -24,9 +24,11 @@ struct ReportPageOptions {
 };
 
 // records: those the report was built from, newest first (the latest are listed).
-std::string ReportPageHtml(const LineReport& report, const std::vector<UnitRecord>& records, const ReportPageOptions& options);
+std::string ReportPageHtml(
+    const LineReport& report, const std::vector<UnitRecord>& records, const ReportPageOptions& options);
 // Every attempt of one serial, newest first, with its items and measurements.
-std::string UnitPageHtml(const std::string& serial, const std::vector<UnitRecord>& attempts, const ReportPageOptions& options);
+std::string UnitPageHtml(
+    const std::string& serial, const std::vector<UnitRecord>& attempts, const ReportPageOptions& options);
 // A page that says what went wrong (a database that cannot be read, a query refused).
 std::string MessagePageHtml(const std::string& title, const std::string& message, const ReportPageOptions& options);
 

@@ -88,7 +88,8 @@ std::string LineReportJson(const LineReport& report, const RecordFilter& filter,
     j.update(SummaryJson(report.overall));
     Json pareto = Json::array();
     for (const ParetoEntry& e : report.pareto)
-        pareto.push_back({ { "item", e.item }, { "count", e.count }, { "share", e.share }, { "cumulative", e.cumulative } });
+        pareto.push_back(
+            { { "item", e.item }, { "count", e.count }, { "share", e.share }, { "cumulative", e.cumulative } });
     j["pareto"] = pareto;
     j["stations"] = GroupsJson(report.stations, "station");
     j["hours"] = GroupsJson(report.hours, "hour");

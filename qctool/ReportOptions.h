@@ -15,7 +15,8 @@ enum class ReadOption { NotOne, Read, Bad };
 
 // Reads args[i] (and its value, advancing i) when it is one of these options for the
 // command already in options; NotOne leaves it to the other options.
-ReadOption ReadReportOption(const std::vector<std::string>& args, std::size_t& i, QcToolOptions& options, std::string& error);
+ReadOption ReadReportOption(
+    const std::vector<std::string>& args, std::size_t& i, QcToolOptions& options, std::string& error);
 
 // After every option is read: report needs exactly one output form.
 bool CheckReportOptions(const QcToolOptions& options, std::string& error);
