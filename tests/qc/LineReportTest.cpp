@@ -69,8 +69,8 @@ TEST(ProcessStats, TheFourWesternElectricRules)
         std::vector<Rules> flags;
     };
     const std::vector<Case> cases = {
-        { "beyond 3σ either side; exactly 3σ is not; the third completes 2 of 3 beyond 2σ",
-            { 0.5, 3.5, -3.2, 3.0 }, { {}, { R1 }, { R1 }, { R2 } } },
+        { "beyond 3σ either side; exactly 3σ is not; the third completes 2 of 3 beyond 2σ", { 0.5, 3.5, -3.2, 3.0 },
+            { {}, { R1 }, { R1 }, { R2 } } },
         { "2 of 3 beyond 2σ on one side, fired at the second", { 0, 2.5, 0.5, 2.1 }, { {}, {}, {}, { R2 } } },
         { "2 beyond 2σ on opposite sides are not a pattern", { 0, 2.5, -2.5, 0 }, { {}, {}, {}, {} } },
         { "a point near the centre completes no pattern", { 0, 2.5, 2.5, 0.5 }, { {}, {}, { R2 }, {} } },
@@ -80,8 +80,7 @@ TEST(ProcessStats, TheFourWesternElectricRules)
         { "a point on the centre breaks the run", { 0.1, 0.1, 0.1, 0.1, 0, 0.1, 0.1, 0.1, 0.1 },
             { {}, {}, {}, {}, {}, {}, {}, {}, {} } },
         { "8 below, the last also beyond 3σ and completing 2 of 3 and 4 of 5",
-            { -0.5, -0.5, -0.5, -0.5, -1.5, -1.5, -2.5, -3.5 },
-            { {}, {}, {}, {}, {}, {}, {}, { R1, R2, R3, R4 } } },
+            { -0.5, -0.5, -0.5, -0.5, -1.5, -1.5, -2.5, -3.5 }, { {}, {}, {}, {}, {}, {}, {}, { R1, R2, R3, R4 } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
