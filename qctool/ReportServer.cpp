@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <thread>
 
 namespace tavik {
 
@@ -144,11 +145,19 @@ bool ReportServer::Bind(const std::string& host, int port, std::string& error)
 
 bool ReportServer::Run()
 {
-    return server_->listen_after_bind();
+    runEntered_ = true;
+    const bool served = stopping_ || server_->listen_after_bind();
+    runReturned_ = true;
+    return served;
 }
 
 void ReportServer::Stop()
 {
+    stopping_ = true;
+    // The library's stop only ends a server already listening: wait (bounded) for Run to get there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (runEntered_ && !runReturned_ && !server_->is_running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server_->stop();
 }
 

@@ -2,6 +2,7 @@
 // The live line report over HTTP: the report page, a unit's record, the report as JSON and
 // the records as CSV, for a database it only reads. GET and HEAD only.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,10 @@ private:
     int refreshSeconds_;
     int port_ = 0;
     std::unique_ptr<httplib::Server> server_;
+    // A Stop that comes before Run has started listening must still end it.
+    std::atomic<bool> stopping_ { false };
+    std::atomic<bool> runEntered_ { false };
+    std::atomic<bool> runReturned_ { false };
 };
 
 } // namespace tavik
