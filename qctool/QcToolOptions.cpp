@@ -151,8 +151,12 @@ const char* QcToolHelp()
                 > PROFILE
        tavik-qc check --profile PROFILE RECORDING [--serial SERIAL]
                 [--station NAME] [--operator NAME] [--records URL]
-       tavik-qc records [--records URL] [--csv]
+       tavik-qc records [--records URL] [FILTERS] [--csv]
+       tavik-qc report [--records URL] [FILTERS] (--html FILE | --json | --csv)
+       tavik-qc serve [--records URL] [--listen ADDRESS:PORT]
        tavik-qc --help | --version
+FILTERS: [--since TIME] [--until TIME] [--station NAME] [--profile NAME]
+         [--operator NAME] [--serial SERIAL]
 Judges tablet units by a checklist, from recordings in the Linux HID recording
 format (as tavik --record FILE --seconds N and hid-recorder write them), and
 keeps a record of every unit checked.
@@ -171,6 +175,13 @@ Commands:
   records   list the stored records, newest first, then a summary: units
             (a retested serial is one unit), records, retests, first-pass and
             final yield and the most frequent failed items
+  report    the line's view of the records: yields with retests, a Pareto of
+            failed items, each station and hour, and for each measurement its
+            mean, spread, Cp/Cpk, histogram and control chart with the Western
+            Electric rules flagged; as one HTML page, JSON or CSV. Only reads
+  serve     the same report live over HTTP (GET and HEAD only, never writes):
+            the page reloads itself, its links filter by time, station and
+            profile, and a serial opens its record. Stops on SIGINT or SIGTERM
 
 Options:
   --name NAME       the learned profile's name (default: the product name)
@@ -190,8 +201,21 @@ Options:
                     or sqlite://PATH, in a folder that exists; default:
                     $XDG_DATA_HOME/tavik/qc.sqlite (~/.local/share/tavik/qc.sqlite),
                     created on first use
-  --csv             records: print the records as CSV; the summary goes to
-                    standard error
+  --csv             records, report: print the records as CSV (records: the
+                    summary goes to standard error)
+  --since TIME, --until TIME
+                    records, report: only records that ended at or after
+                    --since and before --until; TIME is UTC: 2026-12-15 (as
+                    --until, the whole day), 2026-12-15T10:30 or
+                    2026-12-15T10:30:15Z
+  --station, --profile NAME, --operator NAME, --serial SERIAL
+                    records, report: only the records of that station,
+                    profile, operator or serial
+  --html FILE       report: write the report as one self-contained HTML page
+  --json            report: print the report as one JSON object
+  --listen ADDRESS:PORT
+                    serve: where to listen (default 127.0.0.1:8080; 0.0.0.0:8080
+                    serves the network; port 0 picks a free one)
   --help            show this text and exit
   --version         show the version and exit
 
