@@ -89,7 +89,7 @@ std::string HoursSvg(const std::vector<GroupSummary>& hours)
     const int height = 200;
     const double left = 40;
     const double bottom = height - 30;
-    const double top = 10;
+    const double top = 24; // below the legend
     int most = 1;
     for (const GroupSummary& h : hours)
         most = std::max(most, h.summary.units);
@@ -97,6 +97,13 @@ std::string HoursSvg(const std::vector<GroupSummary>& hours)
     const double scale = (bottom - top) / most;
     std::string out = Open(width, height, "Units per hour by verdict");
     out += Line(left, bottom, width - 10, bottom, kInk);
+    double legendX = width - 250;
+    for (const auto& [label, colour] :
+        { std::pair { "passed", kPass }, { "failed", kFail }, { "incomplete", kIncomplete } }) {
+        out += Rect(legendX, 4, 10, 10, colour);
+        out += Text(legendX + 14, 13, label, "start", "font-size=\"11\"");
+        legendX += 75;
+    }
     out += Text(left - 6, top + 10, std::to_string(most), "end");
     out += Text(left - 6, bottom, "0", "end");
     // Label about every 60 px so the hours never overlap.
@@ -210,6 +217,9 @@ std::string ControlChartSvg(const MeasurementReport& m)
     for (std::size_t i = 0; i < n; ++i)
         points += (i ? " " : "") + Num(x(i), 6) + "," + Num(y(m.points[i].value), 6);
     out += "<polyline fill=\"none\" stroke=\"#546e7a\" stroke-width=\"1\" points=\"" + points + "\"/>";
+    out += Text(left, height - 2, "oldest", "start", "font-size=\"10\" fill=\"#78909c\"");
+    out += Text(
+        right, height - 2, "newest (" + std::to_string(n) + " values)", "end", "font-size=\"10\" fill=\"#78909c\"");
     for (std::size_t i = 0; i < n; ++i) {
         const MeasurementPoint& p = m.points[i];
         const bool flagged = i < c.flags.size() && !c.flags[i].empty();

@@ -13,11 +13,17 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <libpq-fe.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+extern char** environ;
 
 namespace tavik {
 namespace {
@@ -67,9 +73,9 @@ protected:
     {
         EXPECT_TRUE(std::filesystem::exists(kChromium)) << "no Chromium: scripts/install-deps installs it";
         TempDir profile;
-        std::vector<std::string> argv = { kChromium, "--headless", "--disable-gpu", "--no-first-run",
-            "--no-default-browser-check", "--disable-dev-shm-usage", "--hide-scrollbars",
-            "--user-data-dir=" + profile.Path() };
+        std::vector<std::string> argv
+            = { kChromium, "--headless", "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+                  "--disable-dev-shm-usage", "--hide-scrollbars", "--user-data-dir=" + profile.Path() };
         // Its sandbox refuses to run as root; a test machine's CI does.
         if (::geteuid() == 0)
             argv.push_back("--no-sandbox");
@@ -174,6 +180,66 @@ TEST_F(Dashboard, OnlyReadsAndRefusesQueriesItDoesNotKnow)
     std::string error;
     ASSERT_TRUE(writer_->List(all, 0, error)) << error;
     EXPECT_EQ(all.size(), 24u) << "the dashboard wrote to the records";
+}
+
+// tavik-qc serve itself: it says where it listens, serves, and ends cleanly on SIGTERM.
+TEST_F(Dashboard, TheServeCommandStopsCleanlyOnSigterm)
+{
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string program = TAVIK_QC_PATH;
+    std::string url = postgres_.Url("line");
+    std::vector<std::string> args = { program, "serve", "--records", url, "--listen", "127.0.0.1:0" };
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    // The first line names the port; bounded, so a server that never says it fails the test.
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p { out[0], POLLIN, 0 };
+        if (::poll(&p, 1, 100) > 0) {
+            char buf[256];
+            const ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            line.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(out[0]);
+    const std::size_t at = line.find("http://127.0.0.1:");
+    EXPECT_NE(at, std::string::npos) << line;
+    if (at != std::string::npos) {
+        httplib::Client client("127.0.0.1", std::stoi(line.substr(at + 17)));
+        client.set_read_timeout(30);
+        const httplib::Result res = client.Get("/");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+    }
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "serve did not end within 10 s of SIGTERM";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "serve died of a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
