@@ -64,6 +64,11 @@ public:
     }
 
     bool BeginWrite(std::string& error) override { return Exec("BEGIN", {}, nullptr, error); }
+    // Repeatable read: the statements of one listing see the same committed records.
+    bool BeginRead(std::string& error) override
+    {
+        return Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, nullptr, error);
+    }
     std::string AutoIdType() const override { return "BIGSERIAL PRIMARY KEY"; }
     bool LockSchema(std::string& error) override
     {
@@ -92,7 +97,9 @@ std::string RedactUrl(const std::string& url)
     return std::regex_replace(std::regex_replace(url, userinfo, "$1:***@"), query, "$1***");
 }
 
-std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url, std::string& error)
+namespace {
+
+std::unique_ptr<SqlConnection> OpenPostgresSession(const std::string& url, bool readOnly, std::string& error)
 {
     // An unreachable server must fail within seconds, not hang the station; the URL may override it.
     const std::string connectTimeout = std::to_string(kSqlTimeoutMs / 1000);
@@ -118,11 +125,24 @@ std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url, std::string&
     // bound instead of holding the station: the record then waits in the local queue.
     const std::string bound = std::to_string(kSqlTimeoutMs);
     if (!c->Exec("SET statement_timeout = " + bound, {}, nullptr, err)
-        || !c->Exec("SET lock_timeout = " + bound, {}, nullptr, err)) {
+        || !c->Exec("SET lock_timeout = " + bound, {}, nullptr, err)
+        || (readOnly && !c->Exec("SET default_transaction_read_only = on", {}, nullptr, err))) {
         error = "cannot use the records database " + RedactUrl(url) + ": " + err;
         return nullptr;
     }
     return c;
+}
+
+} // namespace
+
+std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url, std::string& error)
+{
+    return OpenPostgresSession(url, false, error);
+}
+
+std::unique_ptr<SqlConnection> OpenPostgresReadOnly(const std::string& url, std::string& error)
+{
+    return OpenPostgresSession(url, true, error);
 }
 
 bool PostgresTargetKey(const std::string& url, std::string& key, std::string& error)

@@ -270,10 +270,15 @@ SaveOutcome RecordKeeper::Flush()
 
 bool RecordKeeper::List(std::vector<UnitRecord>& out, int limit, std::string& error)
 {
+    return List(out, RecordFilter {}, limit, error);
+}
+
+bool RecordKeeper::List(std::vector<UnitRecord>& out, const RecordFilter& filter, int limit, std::string& error)
+{
     RecordStore* store = Store(error);
     if (!store)
         return false;
-    if (store->List(out, limit, error))
+    if (store->List(out, filter, limit, error))
         return true;
     if (store->Broken())
         store_.reset();

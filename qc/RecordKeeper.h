@@ -30,6 +30,7 @@ public:
     // kept is (what is left still waits there) and message says why it could not be written.
     SaveOutcome Flush();
     bool List(std::vector<UnitRecord>& out, int limit, std::string& error);
+    bool List(std::vector<UnitRecord>& out, const RecordFilter& filter, int limit, std::string& error);
     std::size_t PendingCount() const;
     // How many times this serial was tested before: its records in the database and those
     // still waiting in the queue for it. False with a message when the database cannot be

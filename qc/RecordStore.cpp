@@ -1,6 +1,7 @@
 #include "qc/RecordStore.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <map>
 
 namespace tavik {
@@ -138,6 +139,39 @@ std::unique_ptr<RecordStore> RecordStore::Open(const std::string& url, std::stri
     if (!store->Migrate(error))
         return nullptr;
     return store;
+}
+
+std::unique_ptr<RecordStore> RecordStore::OpenReadOnly(const std::string& url, std::string& error)
+{
+    std::unique_ptr<SqlConnection> db;
+    if (IsPostgresUrl(url)) {
+        db = OpenPostgresReadOnly(url, error);
+    } else {
+        const std::string path = SqlitePathOf(url);
+        if (path.empty()) {
+            error = "no records file given";
+            return nullptr;
+        }
+        db = OpenSqliteReadOnly(path, error);
+    }
+    if (!db)
+        return nullptr;
+    std::vector<SqlRow> rows;
+    std::string why;
+    if (!db->Exec("SELECT version FROM schema_version", {}, &rows, why) || rows.size() != 1) {
+        error = "the records database " + RedactUrl(url) + " holds no records schema (" + why
+            + "); a station or tavik-qc records creates it";
+        return nullptr;
+    }
+    const int version = std::atoi(rows[0][0].c_str());
+    if (version != kSchemaVersion) {
+        error = "the records database " + RedactUrl(url) + " has schema version " + rows[0][0] + ", this build reads "
+            + std::to_string(kSchemaVersion) + "; "
+            + (version < kSchemaVersion ? "it is not changed from here: run tavik-qc records on it once to migrate it"
+                                        : "update Tavik");
+        return nullptr;
+    }
+    return std::unique_ptr<RecordStore>(new RecordStore(std::move(db)));
 }
 
 // Ends a failed transaction; the first error stays the one reported.
@@ -296,10 +330,33 @@ bool RecordStore::CountAttempts(const std::string& serial, int& count, std::stri
 
 bool RecordStore::List(std::vector<UnitRecord>& out, int limit, std::string& error)
 {
-    const std::string newest = "SELECT id FROM units ORDER BY ended_at DESC, id DESC"
+    return List(out, RecordFilter {}, limit, error);
+}
+
+bool RecordStore::List(std::vector<UnitRecord>& out, const RecordFilter& filter, int limit, std::string& error)
+{
+    // Only the conditions given are written, each value as a parameter, so the index on
+    // ended_at serves a time range and nothing from the command line or a query is run as SQL.
+    std::vector<std::string> params;
+    std::string where;
+    auto condition = [&](const char* column, const char* op, const std::string& value) {
+        if (value.empty())
+            return;
+        params.push_back(value);
+        where += std::string(where.empty() ? " WHERE " : " AND ") + column + " " + op + " $"
+            + std::to_string(params.size());
+    };
+    condition("ended_at", ">=", filter.since);
+    condition("ended_at", "<", filter.until);
+    condition("station", "=", filter.station);
+    condition("profile", "=", filter.profile);
+    condition("operator", "=", filter.operatorName);
+    condition("serial", "=", filter.serial);
+    const std::string newest = "SELECT id FROM units" + where + " ORDER BY ended_at DESC, id DESC"
         + (limit > 0 ? " LIMIT " + std::to_string(limit) : std::string());
-    // One snapshot for both queries, so a record written meanwhile is seen whole or not at all.
-    if (!db_->BeginWrite(error))
+    // One snapshot for the three queries, so a record written meanwhile is seen whole or not
+    // at all, and each query picks the same newest records.
+    if (!db_->BeginRead(error))
         return Rollback();
     std::vector<SqlRow> units;
     std::vector<SqlRow> items;
@@ -308,14 +365,14 @@ bool RecordStore::List(std::vector<UnitRecord>& out, int limit, std::string& err
                    " profile, started_at, ended_at, verdict, note, stated_serial, profile_hash, attempt, host_stalls,"
                    " longest_stall_us FROM units WHERE id IN ("
                 + newest + ") ORDER BY ended_at DESC, id DESC",
-            {}, &units, error)
+            params, &units, error)
         || !db_->Exec("SELECT unit_id, item, result, measured, expected FROM item_results WHERE unit_id IN (" + newest
                 + ") ORDER BY unit_id, position",
-            {}, &items, error)
+            params, &items, error)
         || !db_->Exec("SELECT unit_id, name, value, unit, lower_limit, upper_limit, marginal FROM measurements"
                       " WHERE unit_id IN ("
                 + newest + ") ORDER BY unit_id, position",
-            {}, &figures, error))
+            params, &figures, error))
         return Rollback();
     std::string ignored;
     db_->Exec("COMMIT", {}, nullptr, ignored);

@@ -19,6 +19,8 @@ public:
         = 0;
     // Starts a transaction that writes; concurrent writers wait for each other.
     virtual bool BeginWrite(std::string& error) = 0;
+    // Starts a transaction that only reads, every statement of it from one snapshot.
+    virtual bool BeginRead(std::string& error) = 0;
     // The column type of an auto-numbered key.
     virtual std::string AutoIdType() const = 0;
     // Makes concurrent schema migrations wait for each other inside a write transaction.
@@ -35,6 +37,10 @@ constexpr int kSqlTimeoutMs = 10000;
 
 std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& error);
 std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url, std::string& error);
+// Connections that cannot write: the SQLite file is opened read-only (and never created);
+// a PostgreSQL session's transactions are all read-only.
+std::unique_ptr<SqlConnection> OpenSqliteReadOnly(const std::string& path, std::string& error);
+std::unique_ptr<SqlConnection> OpenPostgresReadOnly(const std::string& url, std::string& error);
 
 // A connection URL with any password replaced, for messages.
 std::string RedactUrl(const std::string& url);

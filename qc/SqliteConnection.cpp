@@ -63,6 +63,8 @@ public:
     }
 
     bool BeginWrite(std::string& error) override { return Exec("BEGIN IMMEDIATE", {}, nullptr, error); }
+    // Deferred: the first read takes the snapshot (WAL keeps it) and no writer is held up.
+    bool BeginRead(std::string& error) override { return Exec("BEGIN", {}, nullptr, error); }
     std::string AutoIdType() const override { return "INTEGER PRIMARY KEY AUTOINCREMENT"; }
     bool LockSchema(std::string&) override { return true; } // BEGIN IMMEDIATE already serialises writers
     bool LockKey(const std::string&, std::string&) override { return true; } // so does it here
@@ -128,6 +130,26 @@ std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& 
     std::string err;
     if (!SwitchToWal(db, err) || !conn->Exec("PRAGMA foreign_keys=ON", {}, nullptr, err)
         || !conn->Exec("PRAGMA synchronous=FULL", {}, nullptr, err)) {
+        error = "cannot use the records file " + path + ": " + err;
+        return nullptr;
+    }
+    return conn;
+}
+
+std::unique_ptr<SqlConnection> OpenSqliteReadOnly(const std::string& path, std::string& error)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        error = "cannot open the records file " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    auto conn = std::make_unique<SqliteConnection>(db);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // query_only refuses every write, so nothing this connection runs can change the file.
+    std::string err;
+    if (!conn->Exec("PRAGMA query_only=ON", {}, nullptr, err)) {
         error = "cannot use the records file " + path + ": " + err;
         return nullptr;
     }

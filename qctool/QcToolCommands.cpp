@@ -8,6 +8,7 @@
 #include "qc/RecordedUnit.h"
 #include "qc/SqlConnection.h"
 #include "qc/UnitRun.h"
+#include "qctool/QcReportCommand.h"
 #include "qctool/QcToolOptions.h"
 
 #include <unistd.h>
@@ -247,7 +248,7 @@ int Records(const QcToolOptions& o, std::ostream& out, std::ostream& err)
     };
     std::vector<UnitRecord> records;
     std::string error;
-    if (!keeper.List(records, 0, error)) {
+    if (!keeper.List(records, o.filter, 0, error)) {
         err << "tavik-qc: " << error << "\n";
         reportWaiting();
         return kQcRecordsUnavailable;
@@ -301,6 +302,10 @@ int RunQcTool(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return Check(options, out, err);
     case QcCommand::Records:
         return Records(options, out, err);
+    case QcCommand::Report:
+        return Report(options, out, err);
+    case QcCommand::Serve:
+        return Serve(options, out, err);
     case QcCommand::None:
         break;
     }

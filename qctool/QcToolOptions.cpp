@@ -1,6 +1,7 @@
 #include "qctool/QcToolOptions.h"
 
 #include "qc/RecordsUrl.h"
+#include "qctool/ReportOptions.h"
 
 #include <algorithm>
 #include <map>
@@ -22,7 +23,9 @@ const std::map<std::string, ValueOption>& ValueOptions()
         { "--serial", { &QcToolOptions::serial, { QcCommand::Check } } },
         { "--station", { &QcToolOptions::station, { QcCommand::Check } } },
         { "--operator", { &QcToolOptions::operatorName, { QcCommand::Check } } },
-        { "--records", { &QcToolOptions::recordsUrl, { QcCommand::Check, QcCommand::Records } } },
+        { "--records",
+            { &QcToolOptions::recordsUrl,
+                { QcCommand::Check, QcCommand::Records, QcCommand::Report, QcCommand::Serve } } },
     };
     return options;
 }
@@ -36,6 +39,10 @@ const char* CommandName(QcCommand c)
         return "check";
     case QcCommand::Records:
         return "records";
+    case QcCommand::Report:
+        return "report";
+    case QcCommand::Serve:
+        return "serve";
     case QcCommand::None:
         break;
     }
@@ -60,7 +67,7 @@ bool ParseQcToolOptions(const std::vector<std::string>& args, QcToolOptions& opt
         return true;
     }
     if (args.empty()) {
-        error = "no command given (learn, check or records)";
+        error = "no command given (learn, check, records, report or serve)";
         return false;
     }
     const std::string& command = args[0];
@@ -70,14 +77,23 @@ bool ParseQcToolOptions(const std::vector<std::string>& args, QcToolOptions& opt
         o.command = QcCommand::Check;
     else if (command == "records")
         o.command = QcCommand::Records;
+    else if (command == "report")
+        o.command = QcCommand::Report;
+    else if (command == "serve")
+        o.command = QcCommand::Serve;
     else {
-        error = "unknown command '" + command + "' (learn, check or records)";
+        error = "unknown command '" + command + "' (learn, check, records, report or serve)";
         return false;
     }
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--csv" && o.command == QcCommand::Records) {
             o.csv = true;
+            continue;
+        }
+        if (const ReadOption read = ReadReportOption(args, i, o, error); read != ReadOption::NotOne) {
+            if (read == ReadOption::Bad)
+                return false;
             continue;
         }
         if (a == "--force" && o.command == QcCommand::Learn) {
@@ -103,7 +119,7 @@ bool ParseQcToolOptions(const std::vector<std::string>& args, QcToolOptions& opt
         }
         positional.push_back(a);
     }
-    const std::size_t want = o.command == QcCommand::Records ? 0 : 1;
+    const std::size_t want = o.command == QcCommand::Learn || o.command == QcCommand::Check ? 1 : 0;
     if (positional.size() > want) {
         error = "unexpected argument '" + positional[want] + "'";
         return false;
@@ -118,6 +134,8 @@ bool ParseQcToolOptions(const std::vector<std::string>& args, QcToolOptions& opt
         error = "check needs --profile PROFILE";
         return false;
     }
+    if (!CheckReportOptions(o, error))
+        return false;
     // Refused before anything is judged, so a mistyped URL never sends a record to a file nobody reads.
     if (std::string why; !o.recordsUrl.empty() && !CheckRecordsUrl(o.recordsUrl, why)) {
         error = "--records: " + why;
@@ -133,8 +151,12 @@ const char* QcToolHelp()
                 > PROFILE
        tavik-qc check --profile PROFILE RECORDING [--serial SERIAL]
                 [--station NAME] [--operator NAME] [--records URL]
-       tavik-qc records [--records URL] [--csv]
+       tavik-qc records [--records URL] [FILTERS] [--csv]
+       tavik-qc report [--records URL] [FILTERS] (--html FILE | --json | --csv)
+       tavik-qc serve [--records URL] [--listen ADDRESS:PORT]
        tavik-qc --help | --version
+FILTERS: [--since TIME] [--until TIME] [--station NAME] [--profile NAME]
+         [--operator NAME] [--serial SERIAL]
 Judges tablet units by a checklist, from recordings in the Linux HID recording
 format (as tavik --record FILE --seconds N and hid-recorder write them), and
 keeps a record of every unit checked.
@@ -153,6 +175,13 @@ Commands:
   records   list the stored records, newest first, then a summary: units
             (a retested serial is one unit), records, retests, first-pass and
             final yield and the most frequent failed items
+  report    the line's view of the records: yields with retests, a Pareto of
+            failed items, each station and hour, and for each measurement its
+            mean, spread, Cp/Cpk, histogram and control chart with the Western
+            Electric rules flagged; as one HTML page, JSON or CSV. Only reads
+  serve     the same report live over HTTP (GET and HEAD only, never writes):
+            the page reloads itself, its links filter by time, station and
+            profile, and a serial opens its record. Stops on SIGINT or SIGTERM
 
 Options:
   --name NAME       the learned profile's name (default: the product name)
@@ -172,8 +201,21 @@ Options:
                     or sqlite://PATH, in a folder that exists; default:
                     $XDG_DATA_HOME/tavik/qc.sqlite (~/.local/share/tavik/qc.sqlite),
                     created on first use
-  --csv             records: print the records as CSV; the summary goes to
-                    standard error
+  --csv             records, report: print the records as CSV (records: the
+                    summary goes to standard error)
+  --since TIME, --until TIME
+                    records, report: only records that ended at or after
+                    --since and before --until; TIME is UTC: 2026-12-15 (as
+                    --until, the whole day), 2026-12-15T10:30 or
+                    2026-12-15T10:30:15Z
+  --station, --profile NAME, --operator NAME, --serial SERIAL
+                    records, report: only the records of that station,
+                    profile, operator or serial
+  --html FILE       report: write the report as one self-contained HTML page
+  --json            report: print the report as one JSON object
+  --listen ADDRESS:PORT
+                    serve: where to listen (default 127.0.0.1:8080; 0.0.0.0:8080
+                    serves the network; port 0 picks a free one)
   --help            show this text and exit
   --version         show the version and exit
 

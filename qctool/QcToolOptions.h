@@ -1,12 +1,14 @@
 #pragma once
 // tavik-qc's command line: one command and its options.
 
+#include "qc/RecordFilter.h"
+
 #include <string>
 #include <vector>
 
 namespace tavik {
 
-enum class QcCommand { None, Learn, Check, Records };
+enum class QcCommand { None, Learn, Check, Records, Report, Serve };
 
 struct QcToolOptions {
     bool help = false;
@@ -20,7 +22,11 @@ struct QcToolOptions {
     std::string station; // check; empty: this host's name
     std::string operatorName; // check
     std::string recordsUrl; // check, records; empty: the SQLite file in the data directory
-    bool csv = false; // records
+    bool csv = false; // records, report
+    RecordFilter filter; // records, report: which records
+    std::string htmlFile; // report: the page to write
+    bool json = false; // report
+    std::string listen = "127.0.0.1:8080"; // serve: ADDRESS:PORT
 };
 
 // False with a one-line reason when the arguments are not understood.

@@ -14,6 +14,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -282,6 +283,127 @@ TYPED_TEST(RecordStores, TwoStationsCreatingAndWritingAtOnceLoseNothing)
     EXPECT_EQ(attempts.size(), static_cast<std::size_t>(kEach));
     for (const auto& [serial, numbers] : attempts)
         EXPECT_EQ(numbers, (std::set<int> { 1, 2 })) << serial;
+}
+
+} // namespace
+} // namespace tavik
+
+namespace tavik {
+namespace {
+
+// A filter of the fields named: Filter({ { "station", "st-1" } }).
+RecordFilter Filter(std::initializer_list<std::pair<std::string, std::string>> fields)
+{
+    RecordFilter f;
+    for (const auto& [name, value] : fields) {
+        std::string* field = name == "since" ? &f.since
+            : name == "until"                ? &f.until
+            : name == "station"              ? &f.station
+            : name == "profile"              ? &f.profile
+            : name == "operator"             ? &f.operatorName
+                                             : &f.serial;
+        *field = value;
+    }
+    return f;
+}
+
+TYPED_TEST(RecordStores, FiltersChooseRecordsInTheDatabase)
+{
+    std::string error;
+    auto store = RecordStore::Open(this->url_, error);
+    ASSERT_TRUE(store) << error;
+    auto record
+        = [](const char* serial, const char* endedAt, const char* station, const char* profile, const char* who) {
+              UnitRecord r = SampleRecord(serial, "pass", endedAt);
+              r.station = station;
+              r.profile = profile;
+              r.operatorName = who;
+              return r;
+          };
+    // A station name that would be SQL if it were spliced in.
+    const std::string hostile = "st-1' OR '1'='1";
+    for (const UnitRecord& r : { record("A", "2026-12-15T08:00:00.000Z", "st-1", "T-1", "ann"),
+             record("B", "2026-12-15T09:59:59.999Z", "st-2", "T-1", "bob"),
+             record("C", "2026-12-15T10:00:00.000Z", "st-1", "T-2", "bob"),
+             record("D", "2026-12-16T00:00:00.000Z", hostile.c_str(), "T-2", "ann") }) {
+        ASSERT_TRUE(store->Save(r, error)) << error;
+    }
+    struct Case {
+        const char* what;
+        RecordFilter filter;
+        int limit;
+        std::vector<std::string> serials; // newest first
+    };
+    const std::vector<Case> cases = {
+        { "none", {}, 0, { "D", "C", "B", "A" } },
+        { "since: at or after", Filter({ { "since", "2026-12-15T10:00:00.000Z" } }), 0, { "D", "C" } },
+        { "until: before", Filter({ { "until", "2026-12-15T10:00:00.000Z" } }), 0, { "B", "A" } },
+        { "a day", Filter({ { "since", "2026-12-15T00:00:00.000Z" }, { "until", "2026-12-16T00:00:00.000Z" } }), 0,
+            { "C", "B", "A" } },
+        { "station", Filter({ { "station", "st-1" } }), 0, { "C", "A" } },
+        { "station with a limit", Filter({ { "station", "st-1" } }), 1, { "C" } },
+        { "profile and operator together", Filter({ { "profile", "T-2" }, { "operator", "bob" } }), 0, { "C" } },
+        { "serial", Filter({ { "serial", "B" } }), 0, { "B" } },
+        { "a value is a value, never SQL", Filter({ { "station", hostile } }), 0, { "D" } },
+        { "nothing matches", Filter({ { "station", "st-1' --" } }), 0, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<UnitRecord> listed;
+        ASSERT_TRUE(store->List(listed, c.filter, c.limit, error)) << error;
+        std::vector<std::string> serials;
+        for (const UnitRecord& r : listed) {
+            serials.push_back(r.serial);
+            EXPECT_EQ(r.items.size(), 2u) << "each record comes whole";
+            EXPECT_EQ(r.measurements.size(), 3u);
+        }
+        EXPECT_EQ(serials, c.serials);
+    }
+}
+
+TYPED_TEST(RecordStores, AReadOnlyOpenReadsAndNeverWrites)
+{
+    // Nothing there yet: refused, and nothing is created.
+    std::string error;
+    EXPECT_FALSE(RecordStore::OpenReadOnly(this->url_, error));
+    EXPECT_FALSE(error.empty());
+    if constexpr (std::is_same_v<TypeParam, SqliteFile>) {
+        EXPECT_FALSE(std::filesystem::exists(this->url_)) << "a read-only open created the file";
+    }
+
+    auto writer = RecordStore::Open(this->url_, error);
+    ASSERT_TRUE(writer) << error;
+    const UnitRecord stored = SampleRecord("SN-1");
+    ASSERT_TRUE(writer->Save(stored, error)) << error;
+
+    auto reader = RecordStore::OpenReadOnly(TypeParam::SameDatabase(this->url_), error);
+    ASSERT_TRUE(reader) << error;
+    std::vector<UnitRecord> listed;
+    ASSERT_TRUE(reader->List(listed, 0, error)) << error;
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0], Stored(stored, 1));
+    EXPECT_FALSE(reader->Save(SampleRecord("SN-2"), error)) << "a read-only store wrote a record";
+    ASSERT_TRUE(writer->List(listed, 0, error)) << error;
+    EXPECT_EQ(listed.size(), 1u);
+
+    if constexpr (std::is_same_v<TypeParam, PostgresDatabase>) {
+        // A role that may only read is all a dashboard needs.
+        ASSERT_TRUE(this->Exec("CREATE ROLE viewer LOGIN; GRANT SELECT ON ALL TABLES IN SCHEMA public TO viewer"));
+        std::string url = this->url_;
+        url.replace(url.find("tavik@"), 6, "viewer@");
+        auto viewer = RecordStore::OpenReadOnly(url, error);
+        ASSERT_TRUE(viewer) << error;
+        ASSERT_TRUE(viewer->List(listed, Filter({ { "serial", "SN-1" } }), 0, error)) << error;
+        EXPECT_EQ(listed.size(), 1u);
+    }
+
+    // An older schema is refused with what to do, and left as it is.
+    ASSERT_TRUE(this->Exec("UPDATE schema_version SET version = 2"));
+    error.clear();
+    EXPECT_FALSE(RecordStore::OpenReadOnly(TypeParam::SameDatabase(this->url_), error));
+    EXPECT_NE(error.find("schema version 2"), std::string::npos) << error;
+    EXPECT_NE(error.find("tavik-qc records"), std::string::npos) << error;
+    EXPECT_EQ(writer->SchemaVersion(error), 2) << "the read-only open migrated the database";
 }
 
 } // namespace
