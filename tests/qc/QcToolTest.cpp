@@ -89,9 +89,12 @@ TEST_F(QcTool, GoodUnitPassesAndIsListedFromTheDefaultStore)
     ASSERT_EQ(csv.status, kQcPass) << csv.err;
     EXPECT_EQ(csv.out.rfind("ended_at,started_at,serial,verdict,", 0), 0u) << csv.out;
     EXPECT_NE(csv.out.find(",SIM0120-000001,pass,,6c1e,0120,"), std::string::npos) << csv.out;
-    // Attempt 1, the serial the unit states, the profile's hash, no stalls.
-    EXPECT_NE(csv.out.find(",1,SIM0120-000001," + j["profile_hash"].get<std::string>() + ",0,0\n"), std::string::npos)
+    // Attempt 1, the serial the unit states, the profile's hash, no stalls; then the figures
+    // every unit gets (pressure reached, report rates) with their results.
+    EXPECT_NE(
+        csv.out.find(",1,SIM0120-000001," + j["profile_hash"].get<std::string>() + ",0,0,98.74"), std::string::npos)
         << csv.out;
+    EXPECT_NE(csv.out.find("pressure-reached,pressure-reached result,report-rate-hover"), std::string::npos);
     EXPECT_NE(csv.err.find("final yield 100.0 %"), std::string::npos) << csv.err; // the CSV stays pure
 }
 
