@@ -1,6 +1,7 @@
 #include "qc/MeasureSetup.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavik {
 
@@ -167,6 +168,26 @@ std::vector<std::string> SetupMeasurements(const MeasureSetup& setup)
             names.push_back(n);
     }
     return names;
+}
+
+MeasureSetup ProposeFrom(const MeasureSetup& setup, const std::vector<Measurement>& golden)
+{
+    MeasureSetup out = setup;
+    out.golden.clear();
+    for (const Measurement& m : golden) {
+        if (!std::isfinite(m.value) || setup.LeavesOut(m.name) || m.name == "pressure-reached")
+            continue;
+        out.golden[m.name] = m.value;
+        const Measurement now = setup.Make(m.name, m.value);
+        MeasureLimit proposed = setup.limits.count(m.name) ? setup.limits.at(m.name) : MeasureLimit {};
+        if (now.upper && *now.upper > 0 && m.value >= 0 && m.value * 3 < *now.upper)
+            proposed.upper = std::max(m.value * 3, 1e-3);
+        if (now.lower && *now.lower > 0 && m.value * 0.9 > *now.lower)
+            proposed.lower = m.value * 0.9;
+        if (proposed.lower || proposed.upper || proposed.marginal)
+            out.limits[m.name] = proposed;
+    }
+    return out;
 }
 
 std::vector<MeasureStep> DefaultSteps()

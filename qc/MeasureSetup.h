@@ -44,6 +44,7 @@ struct MeasureSetup {
     double maxJumpMm = 10; // a move between two reports larger than this is a ghost
     std::map<std::string, MeasureLimit> limits; // overrides of the default limits
     std::vector<std::string> leftOut; // measurements not taken or not judged
+    std::map<std::string, double> golden; // what the unit it was learned from measured
 
     bool Enabled() const { return !steps.empty(); }
     bool LeavesOut(const std::string& name) const;
@@ -71,6 +72,11 @@ std::vector<std::string> SetupMeasurements(const MeasureSetup& setup);
 // The published default limit for a measurement and its unit ("mm", "g", ...).
 MeasureLimit DefaultLimit(const std::string& name, const MeasureSetup& setup);
 std::string MeasurementUnit(const std::string& name);
+
+// The setup for units of a golden unit's model: its figures kept, and each limit drawn in
+// towards them (three times a figure held under a limit, nine tenths of one held above),
+// never looser than the limit it had.
+MeasureSetup ProposeFrom(const MeasureSetup& setup, const std::vector<Measurement>& golden);
 
 // The default steps: still in contact, still in hover, the line, the spacer, the weight set
 // 20, 50, 100, 150 and 250 g, and a steady stroke.

@@ -121,7 +121,7 @@ Json MeasureToJson(const MeasureSetup& m)
     }
     return { { "sizeMm", { m.widthMm, m.heightMm } }, { "steps", steps }, { "spacerMm", m.spacerMm },
         { "activationG", m.activationG }, { "logCurve", m.logCurve }, { "maxJumpMm", m.maxJumpMm },
-        { "limits", limits }, { "leftOut", m.leftOut } };
+        { "limits", limits }, { "leftOut", m.leftOut }, { "golden", m.golden } };
 }
 
 // "steps" lists step names in order; a weight is {"weight": grams}, and "weights" stands for
@@ -137,7 +137,8 @@ bool MeasureFromJson(const Json& j, MeasureSetup& m, std::string& error)
     if (!Read(j, "sizeMm", size, "measure.", error) || !Read(j, "spacerMm", m.spacerMm, "measure.", error)
         || !Read(j, "activationG", m.activationG, "measure.", error)
         || !Read(j, "logCurve", m.logCurve, "measure.", error) || !Read(j, "maxJumpMm", m.maxJumpMm, "measure.", error)
-        || !Read(j, "weightsG", weights, "measure.", error) || !Read(j, "leftOut", m.leftOut, "measure.", error))
+        || !Read(j, "weightsG", weights, "measure.", error) || !Read(j, "leftOut", m.leftOut, "measure.", error)
+        || !Read(j, "golden", m.golden, "measure.", error))
         return false;
     if (size.size() != 2 || !(size[0] > 0) || !(size[1] > 0))
         return fail("sizeMm\" must be the active area's width and height in millimetres, e.g. [216.0, 135.0]");

@@ -192,6 +192,9 @@ void UnitRun::RedoStep()
 QcProfile UnitRun::Learn(const std::string& name) const
 {
     QcProfile p = learner_.Learn(name);
+    // Measured against a measuring profile: its steps kept, limits drawn in to this unit's figures.
+    if (checklist_ && checklist_->Profile().measure.Enabled())
+        p.measure = ProposeFrom(checklist_->Profile().measure, Measurements());
     const std::vector<std::string> problems = LearnProblems();
     if (!problems.empty()) {
         p.learnedFromVerdict = record_ ? record_->verdict : "unfinished";

@@ -5,6 +5,7 @@
 
 #include "link/platform/sim/SimTablet.h"
 #include "link/recording/HidRecordingWriter.h"
+#include "qc/ProfileFile.h"
 #include "qc/RecordStore.h"
 #include "qctool/QcToolCommands.h"
 
@@ -96,6 +97,34 @@ TEST(MeasuredUnit, AGoodUnitPassesEveryMeasurementAndItsFiguresAreStored)
     ASSERT_TRUE(store->List(stored, 0, error)) << error;
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].measurements.size(), j["measurements"].size());
+}
+
+// Learned from a golden unit: its figures kept and the limits drawn in towards them, never
+// past the published ones; the golden unit passes its own profile.
+TEST(MeasuredUnit, AProfileLearnedFromAGoldenUnitKeepsItsFiguresAndTightensTheLimits)
+{
+    TempDir dir;
+    const std::string golden = RecordUnit(dir, "golden", "");
+    std::ostringstream out, err;
+    ASSERT_EQ(RunQcTool({ "learn", "--profile", kProfile, golden }, out, err), kQcPass) << err.str();
+    QcProfile learned;
+    std::string error;
+    ASSERT_TRUE(ProfileFromJson(out.str(), learned, error)) << error;
+    const MeasureSetup& m = learned.measure;
+    ASSERT_TRUE(m.Enabled());
+    EXPECT_EQ(m.steps.size(), 10u);
+    ASSERT_TRUE(m.golden.count("jitter-contact")) << out.str();
+    const Measurement jitter = m.Make("jitter-contact", m.golden.at("jitter-contact"));
+    EXPECT_NEAR(*jitter.upper, 3 * jitter.value, 1e-9);
+    EXPECT_LT(*jitter.upper, 0.36);
+    EXPECT_GT(*m.Make("report-rate-hover", 0).lower, 133.0);
+    EXPECT_EQ(*m.Make("activation-force", 0).upper, 20.0); // 3 x 20 g would be looser
+    EXPECT_EQ(*m.Make("backwards", 0).upper, 0.0);
+
+    const std::string profile = dir / "learned.json";
+    std::ofstream(profile) << out.str();
+    std::ostringstream checked, ignored;
+    EXPECT_EQ(RunQcTool({ "check", "--profile", profile, golden }, checked, ignored), kQcPass) << checked.str();
 }
 
 TEST(MeasuredUnit, EachFaultOfThePenFailsExactlyItsMeasurement)
