@@ -43,6 +43,12 @@ time_t timegm(struct tm* utc)
     return _mkgmtime(utc);
 }
 
+int gethostname(char* name, size_t length)
+{
+    DWORD size = static_cast<DWORD>(length > 0xFFFF ? 0xFFFF : length);
+    return name != nullptr && GetComputerNameExA(ComputerNameDnsHostname, name, &size) ? 0 : -1;
+}
+
 // Windows opens files and the standard streams in text mode unless told: "\n"
 // is written as "\r\n" and a Ctrl-Z byte ends input. Tavik reads and writes bytes
 // as they are, as on Linux; every program is linked with this (CMakeLists.txt).

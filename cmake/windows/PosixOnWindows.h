@@ -27,3 +27,7 @@ ssize_t pread(int fd, void* buffer, size_t count, off_t offset);
 ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset);
 int fsync(int fd);
 time_t timegm(struct tm* utc);
+
+// The computer's host name. Winsock's gethostname (int length) needs the network
+// library started first; this one (size_t length) is what a call with sizeof picks.
+int gethostname(char* name, size_t length);

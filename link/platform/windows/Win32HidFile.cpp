@@ -3,7 +3,6 @@
 #include "link/platform/windows/Win32Text.h"
 
 // After windows.h, which they need.
-#include <hidpi.h>
 #include <hidsdi.h>
 
 #include <algorithm>
