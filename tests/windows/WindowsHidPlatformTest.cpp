@@ -280,8 +280,9 @@ TEST(WindowsHidPlatform, WithoutNotificationsItSaysSoOnceAndMonitorsStillWait)
     auto second = f.platform->OpenHotPlugMonitor();
     EXPECT_EQ(f.system->watches, 1);
     const std::string said = f.diagnostics.str();
-    EXPECT_NE(said.find("cannot listen for device events (no message window)"), std::string::npos) << said;
-    EXPECT_EQ(said.find("cannot listen", 1), std::string::npos) << "said once";
+    const auto firstSaid = said.find("cannot listen for device events (no message window)");
+    ASSERT_NE(firstSaid, std::string::npos) << said;
+    EXPECT_EQ(said.find("cannot listen", firstSaid + 1), std::string::npos) << "said once";
     EXPECT_FALSE(first->WaitNoticeFor(std::chrono::milliseconds(10)).has_value());
 }
 
