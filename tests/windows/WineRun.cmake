@@ -13,7 +13,7 @@ if(TARGET Qt6::Core)
   list(APPEND dll_dirs "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
   set(TAVIK_QT_PLUGIN_DIR "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}")
 endif()
-string(REPLACE ";" "\\;" TAVIK_WINE_DLL_PATH "${dll_dirs}")
+set(TAVIK_WINE_DLL_PATH "${dll_dirs}")
 set(TAVIK_WINE_RUN ${CMAKE_BINARY_DIR}/tests/windows/wine-run)
 file(CONFIGURE OUTPUT ${TAVIK_WINE_RUN} @ONLY CONTENT [[#!/bin/sh
 # Runs a Windows program under Wine, finding Qt's and MinGW's DLLs (made by tests/windows/WineRun.cmake).

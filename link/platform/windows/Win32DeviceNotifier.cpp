@@ -5,7 +5,10 @@
 #include <windows.h>
 // After windows.h, which they need.
 #include <dbt.h>
+// The HID class library's header declares C functions without saying so.
+extern "C" {
 #include <hidsdi.h>
+}
 
 #include <cstddef>
 #include <cwchar>

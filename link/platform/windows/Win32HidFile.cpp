@@ -3,7 +3,10 @@
 #include "link/platform/windows/Win32Text.h"
 
 // After windows.h, which they need.
+// The HID class library's header declares C functions without saying so.
+extern "C" {
 #include <hidsdi.h>
+}
 
 #include <algorithm>
 #include <array>

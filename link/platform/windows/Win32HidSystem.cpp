@@ -6,7 +6,10 @@
 
 #include <windows.h>
 // After windows.h, which they need.
+// The HID class library's header declares C functions without saying so.
+extern "C" {
 #include <hidsdi.h>
+}
 #include <setupapi.h>
 
 #include <cstdint>
