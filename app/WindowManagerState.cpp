@@ -3,13 +3,19 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#ifndef _WIN32
 // After Qt: Xlib defines macros (Bool, None, ...) that clash with Qt's names.
 #include <X11/Xlib.h>
+#endif
 
 namespace tavik {
 
 WindowManagerState WindowManagerStateOf(const QWidget& window)
 {
+#ifdef _WIN32
+    static_cast<void>(window);
+    return WindowManagerState::NotX11;
+#else
     auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 != nullptr ? x11->display() : nullptr;
     if (display == nullptr)
@@ -38,6 +44,7 @@ WindowManagerState WindowManagerStateOf(const QWidget& window)
     default:
         return WindowManagerState::Unmanaged;
     }
+#endif
 }
 
 } // namespace tavik

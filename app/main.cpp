@@ -13,6 +13,10 @@ namespace {
 
 bool HasDisplay()
 {
+#ifdef _WIN32
+    // A Windows session always has its desktop; DISPLAY means nothing there.
+    return true;
+#endif
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }

@@ -1,5 +1,7 @@
 #include "backend/HeadlessRecord.h"
 
+#include "backend/StopSignals.h"
+
 #include "link/pen/PenInterface.h"
 #include "link/recording/HidRecordingWriter.h"
 #include "link/recording/RecordingHeader.h"
@@ -7,11 +9,6 @@
 #include "link/session/TabletDiscovery.h"
 #include "link/session/TabletSession.h"
 #include "link/vendor/TabletMatching.h"
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,15 +20,6 @@ namespace {
 // How often the recorder checks that the tablet is still present.
 constexpr int kPresenceCheckMs = 250;
 
-sigset_t StopSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
-
 bool TabletPresent(HidPlatform& platform, const std::string& path)
 {
     const auto interfaces = platform.EnumerateInterfaces();
@@ -40,26 +28,14 @@ bool TabletPresent(HidPlatform& platform, const std::string& path)
 
 } // namespace
 
-void BlockStopSignals()
-{
-    const sigset_t set = StopSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
 int RunHeadlessRecord(
     std::shared_ptr<HidPlatform> platform, const HeadlessRecordOptions& options, std::FILE* diagnostics)
 {
-    // The signals are taken as data from a descriptor: nothing runs in a handler.
-    const sigset_t set = StopSignals();
-    const int signals = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signals < 0) {
+    StopSignals signals;
+    if (!signals.Valid()) {
         std::fprintf(diagnostics, "tavik: cannot watch for SIGINT/SIGTERM\n");
         return 1;
     }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closeSignals { signals };
 
     const std::string path = FindAnyTabletPath(*platform);
     const auto source = DescribeTabletForRecording(*platform, path);
@@ -100,12 +76,8 @@ int RunHeadlessRecord(
                         break;
                     waitMs = static_cast<int>(std::min<long long>(left, waitMs));
                 }
-                pollfd p { signals, POLLIN, 0 };
-                if (::poll(&p, 1, waitMs) > 0 && (p.revents & POLLIN)) {
-                    signalfd_siginfo info {};
-                    if (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-                        break;
-                }
+                if (signals.WaitFor(waitMs))
+                    break;
                 if (!TabletPresent(*platform, path)) {
                     std::fprintf(diagnostics, "tavik: the tablet went away; the recording ends\n");
                     break;

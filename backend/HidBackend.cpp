@@ -12,6 +12,9 @@
 #include "link/platform/linux/PointerInjectorFactory.h"
 #include "link/platform/linux/ReaderPriority.h"
 #endif
+#ifdef TAVIK_WINDOWS_BACKEND
+#include "link/platform/windows/WindowsBackend.h"
+#endif
 
 #include <chrono>
 #include <cstring>
@@ -44,6 +47,8 @@ std::function<std::string()> SimReaderThreadSetup()
 {
 #ifdef TAVIK_LINUX_BACKEND
     return [] { return RaiseReaderPriority(); };
+#elif defined(TAVIK_WINDOWS_BACKEND)
+    return [] { return RaiseWindowsReaderPriority(); };
 #else
     return {};
 #endif
@@ -76,6 +81,9 @@ HidBackendChoice MakeHidBackend(bool simulate, const SimFaults& faults, bool sta
 #ifdef TAVIK_LINUX_BACKEND
     choice.platform = std::make_shared<LinuxHidPlatform>();
     choice.injector = CreatePointerInjector();
+#elif defined(TAVIK_WINDOWS_BACKEND)
+    choice.platform = CreateWindowsHidPlatform();
+    choice.injector = CreateWindowsPointerInjector();
 #else
     choice.platform = std::make_shared<NoTabletPlatform>();
     choice.note

@@ -13,7 +13,7 @@ cmake_minimum_required(VERSION 3.25)
 set(tavik_layers
   link/text link/platform link/hid link/core
   link/pen link/vendor link/keypad link/pointer link/recording link/session
-  link/platform/linux link/platform/sim link/platform/fake link/platform/replay
+  link/platform/linux link/platform/sim link/platform/fake link/platform/replay link/platform/windows
   backend decode qc qctool ui views tools qcui app)
 set(link_rooms link/text link/platform link/hid link/core link/pen link/vendor link/keypad link/pointer
   link/recording link/session)
@@ -34,9 +34,10 @@ set(allowed_link/platform/linux ${link_rooms})
 set(allowed_link/platform/sim ${link_rooms})
 set(allowed_link/platform/fake ${link_rooms})
 set(allowed_link/platform/replay ${link_rooms})
+set(allowed_link/platform/windows ${link_rooms})
 # The backend choice and the headless recorder: the link and the backends it
 # chooses between, no Qt.
-set(allowed_backend ${link_rooms} link/platform/linux link/platform/sim link/platform/replay)
+set(allowed_backend ${link_rooms} link/platform/linux link/platform/windows link/platform/sim link/platform/replay)
 set(allowed_decode ${link_rooms})
 set(allowed_qc ${link_rooms})
 set(allowed_qctool qc ${link_rooms})

@@ -1,6 +1,10 @@
 #include "tools/CaptureFile.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <stdio_ext.h>
+#endif
 #include <unistd.h>
 
 namespace tavik {
@@ -38,10 +42,20 @@ bool CaptureFile::CloseAtLastFlush()
 {
     if (!file_)
         return false;
+#ifdef _WIN32
+    // Windows has no way to drop a stream's buffer: the cut is made after the
+    // close has written it, through a second descriptor of the same file.
+    const int kept = ::_dup(::_fileno(file_.get()));
+    std::fclose(file_.release());
+    const bool cut = kept >= 0 && flushedEnd_ >= 0 && ::_chsize_s(kept, flushedEnd_) == 0;
+    if (kept >= 0)
+        ::_close(kept);
+#else
     // Purged first, so closing cannot write the rest of a torn line after the cut.
     __fpurge(file_.get());
     const bool cut = flushedEnd_ >= 0 && ::ftruncate(::fileno(file_.get()), flushedEnd_) == 0;
     std::fclose(file_.release());
+#endif
     failed_ = true;
     return cut;
 }
