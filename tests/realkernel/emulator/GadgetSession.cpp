@@ -33,8 +33,11 @@ std::string Hex(const std::vector<std::uint8_t>& bytes)
 std::vector<std::uint8_t> StringDescriptor(const std::vector<std::uint8_t>& text)
 {
     const std::size_t n = std::min<std::size_t>(text.size(), 253);
-    std::vector<std::uint8_t> d { static_cast<std::uint8_t>(n + 2), 0x03 };
-    d.insert(d.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+    // Sized once and copied into: GCC 12 warns falsely about inserting into a two-byte vector.
+    std::vector<std::uint8_t> d(n + 2);
+    d[0] = static_cast<std::uint8_t>(n + 2);
+    d[1] = 0x03;
+    std::copy_n(text.begin(), n, d.begin() + 2);
     return d;
 }
 
