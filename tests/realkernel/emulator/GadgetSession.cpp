@@ -43,21 +43,21 @@ std::vector<std::uint8_t> StringDescriptor(const std::vector<std::uint8_t>& text
 
 } // namespace
 
-GadgetSession::GadgetSession(const DeviceSpec& spec, EventLog& log, std::function<void()> unplugRequested)
-    : spec_(spec)
+GadgetSession::GadgetSession(const DeviceDescription& description, EventLog& log, std::function<void()> unplugRequested)
+    : description_(description)
     , log_(log)
     , unplugRequested_(std::move(unplugRequested))
-    , gadget_("dummy_udc", spec.udc)
-    , inHandles_(spec.interfaces.size(), -1)
-    , outHandles_(spec.interfaces.size(), -1)
-    , started_(spec.interfaces.size(), false)
+    , gadget_("dummy_udc", description.udc)
+    , inHandles_(description.interfaces.size(), -1)
+    , outHandles_(description.interfaces.size(), -1)
+    , started_(description.interfaces.size(), false)
 {
     if (!gadget_.Running()) {
         log_.Line("error " + gadget_.Error());
         return;
     }
-    for (std::size_t i = 0; i < spec_.interfaces.size(); ++i)
-        started_[i] = spec_.interfaces[i].startCommand.empty();
+    for (std::size_t i = 0; i < description_.interfaces.size(); ++i)
+        started_[i] = description_.interfaces[i].startCommand.empty();
     StartWorker([this] { ControlLoop(); });
 }
 
@@ -191,20 +191,20 @@ void GadgetSession::AnswerGetDescriptor(const usb_ctrlrequest& setup)
     if (setup.bRequestType == 0x81) {
         // HID class descriptors of an interface.
         const std::size_t position = setup.wIndex;
-        if (position >= spec_.interfaces.size() || (kind != 0x21 && kind != 0x22)) {
+        if (position >= description_.interfaces.size() || (kind != 0x21 && kind != 0x22)) {
             gadget_.Ep0Stall();
             return;
         }
-        const auto& interface = spec_.interfaces[position];
+        const auto& interface = description_.interfaces[position];
         Send(kind == 0x22 ? interface.reportDescriptor : HidDescriptor(interface), setup.wLength);
         return;
     }
     switch (kind) {
     case USB_DT_DEVICE:
-        Send(DeviceDescriptor(spec_), setup.wLength);
+        Send(DeviceDescriptor(description_), setup.wLength);
         return;
     case USB_DT_CONFIG:
-        Send(ConfigurationDescriptor(spec_), setup.wLength);
+        Send(ConfigurationDescriptor(description_), setup.wLength);
         return;
     case USB_DT_STRING:
         break;
@@ -217,17 +217,18 @@ void GadgetSession::AnswerGetDescriptor(const usb_ctrlrequest& setup)
         return;
     }
     const std::string name = "string " + std::to_string(index);
-    if (spec_.unplugOn.kind == UnplugTrigger::Kind::String && spec_.unplugOn.value == index) {
+    if (description_.unplugOn.kind == UnplugTrigger::Kind::String && description_.unplugOn.value == index) {
         Unplug(name);
         return;
     }
-    if (std::find(spec_.silentStrings.begin(), spec_.silentStrings.end(), index) != spec_.silentStrings.end()) {
+    if (std::find(description_.silentStrings.begin(), description_.silentStrings.end(), index)
+        != description_.silentStrings.end()) {
         log_.Line(name + " silent");
         StallLater();
         return;
     }
-    const auto it = spec_.strings.find(index);
-    if (it == spec_.strings.end()) {
+    const auto it = description_.strings.find(index);
+    if (it == description_.strings.end()) {
         // A real device stalls a string index it does not have.
         log_.Line(name + " refused");
         gadget_.Ep0Stall();
@@ -253,11 +254,11 @@ void GadgetSession::AnswerClassRequest(const usb_ctrlrequest& setup)
     const std::size_t position = setup.wIndex;
     const int reportType = setup.wValue >> 8; // 1 input, 2 output, 3 feature
     const std::uint8_t reportId = setup.wValue & 0xFF;
-    if (position >= spec_.interfaces.size()) {
+    if (position >= description_.interfaces.size()) {
         gadget_.Ep0Stall();
         return;
     }
-    const auto& interface = spec_.interfaces[position];
+    const auto& interface = description_.interfaces[position];
     const std::string where = std::to_string(interface.number) + " " + std::to_string(reportId);
     switch (setup.bRequest) {
     case kSetIdle:
@@ -265,8 +266,8 @@ void GadgetSession::AnswerClassRequest(const usb_ctrlrequest& setup)
         Acknowledge();
         return;
     case kGetReport:
-        if (reportType == 3 && spec_.unplugOn.kind == UnplugTrigger::Kind::Feature
-            && spec_.unplugOn.value == reportId) {
+        if (reportType == 3 && description_.unplugOn.kind == UnplugTrigger::Kind::Feature
+            && description_.unplugOn.value == reportId) {
             Unplug("feature " + where);
             return;
         }
@@ -288,7 +289,7 @@ void GadgetSession::AnswerClassRequest(const usb_ctrlrequest& setup)
         gadget_.Ep0Stall();
         return;
     case kSetReport: {
-        if (reportType == 2 && spec_.unplugOn.kind == UnplugTrigger::Kind::Output) {
+        if (reportType == 2 && description_.unplugOn.kind == UnplugTrigger::Kind::Output) {
             Unplug("output " + where);
             return;
         }
@@ -308,21 +309,21 @@ void GadgetSession::AnswerClassRequest(const usb_ctrlrequest& setup)
 
 void GadgetSession::SetConfiguration()
 {
-    for (std::size_t i = 0; i < spec_.interfaces.size(); ++i) {
+    for (std::size_t i = 0; i < description_.interfaces.size(); ++i) {
         usb_endpoint_descriptor in {};
         in.bLength = USB_DT_ENDPOINT_SIZE;
         in.bDescriptorType = USB_DT_ENDPOINT;
         in.bEndpointAddress = InEndpointAddress(i);
         in.bmAttributes = USB_ENDPOINT_XFER_INT;
-        in.wMaxPacketSize = MaxPacketSize(spec_.interfaces[i]);
+        in.wMaxPacketSize = MaxPacketSize(description_.interfaces[i]);
         in.bInterval = 4;
         inHandles_[i] = gadget_.EnableEndpoint(in);
-        if (spec_.interfaces[i].outEndpoint) {
+        if (description_.interfaces[i].outEndpoint) {
             usb_endpoint_descriptor out = in;
             out.bEndpointAddress = OutEndpointAddress(i);
             outHandles_[i] = gadget_.EnableEndpoint(out);
         }
-        if (inHandles_[i] < 0 || (spec_.interfaces[i].outEndpoint && outHandles_[i] < 0))
+        if (inHandles_[i] < 0 || (description_.interfaces[i].outEndpoint && outHandles_[i] < 0))
             log_.Line("error endpoint of interface " + std::to_string(i) + ": " + std::to_string(errno));
     }
     if (!gadget_.Configure()) {
@@ -333,8 +334,8 @@ void GadgetSession::SetConfiguration()
     Acknowledge();
     configured_ = true;
     log_.Line("configured");
-    for (std::size_t i = 0; i < spec_.interfaces.size(); ++i) {
-        if (inHandles_[i] >= 0 && !spec_.interfaces[i].reports.empty())
+    for (std::size_t i = 0; i < description_.interfaces.size(); ++i) {
+        if (inHandles_[i] >= 0 && !description_.interfaces[i].reports.empty())
             StartWorker([this, i] { PlayReports(i); });
         if (outHandles_[i] >= 0)
             StartWorker([this, i] { TakeOutputs(i); });
@@ -343,9 +344,9 @@ void GadgetSession::SetConfiguration()
 
 void GadgetSession::HandleOutput(std::size_t position, const std::vector<std::uint8_t>& report)
 {
-    const auto& interface = spec_.interfaces[position];
+    const auto& interface = description_.interfaces[position];
     log_.Line("output " + std::to_string(interface.number) + " " + Hex(report));
-    if (spec_.unplugOn.kind == UnplugTrigger::Kind::Output) {
+    if (description_.unplugOn.kind == UnplugTrigger::Kind::Output) {
         Unplug("output " + std::to_string(interface.number));
         return;
     }
@@ -364,7 +365,7 @@ void GadgetSession::HandleOutput(std::size_t position, const std::vector<std::ui
 
 void GadgetSession::PlayReports(std::size_t position)
 {
-    const auto& interface = spec_.interfaces[position];
+    const auto& interface = description_.interfaces[position];
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return stopping_ || started_[position]; });
@@ -385,19 +386,19 @@ void GadgetSession::PlayReports(std::size_t position)
                     return;
             }
             ++sent;
-            if (spec_.unplugOn.kind == UnplugTrigger::Kind::Report
-                && sent == static_cast<std::uint64_t>(spec_.unplugOn.value)) {
+            if (description_.unplugOn.kind == UnplugTrigger::Kind::Report
+                && sent == static_cast<std::uint64_t>(description_.unplugOn.value)) {
                 Unplug("after " + std::to_string(sent) + " reports");
                 return;
             }
         }
         log_.Line("played " + std::to_string(interface.number) + " " + std::to_string(sent));
-    } while (spec_.loop);
+    } while (description_.loop);
 }
 
 void GadgetSession::TakeOutputs(std::size_t position)
 {
-    const std::size_t length = MaxPacketSize(spec_.interfaces[position]);
+    const std::size_t length = MaxPacketSize(description_.interfaces[position]);
     for (;;) {
         std::vector<std::uint8_t> report;
         if (gadget_.EndpointRead(outHandles_[position], report, length) < 0) {

@@ -1,10 +1,10 @@
 #pragma once
 // One plugged-in life of the emulated device: from the constructor (the device
 // appears on the bus) to the destructor (it leaves). A control thread answers
-// ep0 as the spec says; each interface plays its input reports on its interrupt
+// ep0 as USB chapter 9 asks; each interface plays its input reports on its interrupt
 // IN endpoint and takes output reports on its OUT endpoint when it has one.
 
-#include "tests/realkernel/emulator/DeviceSpec.h"
+#include "tests/realkernel/emulator/DeviceDescription.h"
 #include "tests/realkernel/emulator/EventLog.h"
 #include "tests/realkernel/emulator/RawGadget.h"
 
@@ -22,7 +22,7 @@ class GadgetSession {
 public:
     // `unplugRequested` is called (on a session thread) when a fault trigger fires;
     // the owner then destroys the session.
-    GadgetSession(const DeviceSpec& spec, EventLog& log, std::function<void()> unplugRequested);
+    GadgetSession(const DeviceDescription& description, EventLog& log, std::function<void()> unplugRequested);
     ~GadgetSession();
     GadgetSession(const GadgetSession&) = delete;
     GadgetSession& operator=(const GadgetSession&) = delete;
@@ -51,7 +51,7 @@ private:
     // Waits until `until` or the session ends; false when it ended.
     bool SleepUntil(std::chrono::steady_clock::time_point until);
 
-    const DeviceSpec& spec_;
+    const DeviceDescription& description_;
     EventLog& log_;
     std::function<void()> unplugRequested_;
     RawGadget gadget_;

@@ -1,9 +1,9 @@
 // tavik-usb-emulator: a USB HID device on the kernel's raw_gadget, for the tests
 // that run inside the real-kernel VM (tests/realkernel). What it is comes from the
-// command line (DeviceSpec.h); standard input takes "unplug", "plug" and "quit";
+// command line (DeviceDescription.h); standard input takes "unplug", "plug" and "quit";
 // standard output says what the host did (EventLog.h).
 
-#include "tests/realkernel/emulator/DeviceSpec.h"
+#include "tests/realkernel/emulator/DeviceDescription.h"
 #include "tests/realkernel/emulator/EventLog.h"
 #include "tests/realkernel/emulator/GadgetSession.h"
 
@@ -59,8 +59,8 @@ int main(int argc, char** argv)
         return 0;
     }
     std::string error;
-    const auto spec = ParseDeviceSpec(args, error);
-    if (!spec) {
+    const auto description = ParseDeviceDescription(args, error);
+    if (!description) {
         std::cerr << "tavik-usb-emulator: " << error << "\n" << Usage();
         return 2;
     }
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
 
     std::unique_ptr<GadgetSession> session;
     const auto plug = [&] {
-        session = std::make_unique<GadgetSession>(*spec, log, [&commands] { commands.Push("unplug"); });
+        session = std::make_unique<GadgetSession>(*description, log, [&commands] { commands.Push("unplug"); });
         if (!session->Running())
             return false;
         log.Line("plugged");

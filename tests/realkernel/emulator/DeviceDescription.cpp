@@ -1,4 +1,4 @@
-#include "tests/realkernel/emulator/DeviceSpec.h"
+#include "tests/realkernel/emulator/DeviceDescription.h"
 
 #include "link/recording/HidRecording.h"
 #include "link/recording/RecordingHeader.h"
@@ -60,17 +60,17 @@ bool SplitIndexed(std::string_view text, int& index, std::string& value)
     return true;
 }
 
-InterfaceSpec& InterfaceNumbered(DeviceSpec& spec, int number)
+InterfaceDescription& InterfaceNumbered(DeviceDescription& description, int number)
 {
-    for (auto& i : spec.interfaces)
+    for (auto& i : description.interfaces)
         if (i.number == number)
             return i;
-    spec.interfaces.push_back({});
-    spec.interfaces.back().number = number;
-    return spec.interfaces.back();
+    description.interfaces.push_back({});
+    description.interfaces.back().number = number;
+    return description.interfaces.back();
 }
 
-bool AddRecording(DeviceSpec& spec, bool& idsSet, const std::string& file, std::string& error)
+bool AddRecording(DeviceDescription& description, bool& idsSet, const std::string& file, std::string& error)
 {
     std::ifstream in(file);
     HidRecording recording;
@@ -83,24 +83,24 @@ bool AddRecording(DeviceSpec& spec, bool& idsSet, const std::string& file, std::
     for (const auto& device : recording.devices) {
         if (!device.hasDescriptor)
             continue;
-        auto& interface = InterfaceNumbered(spec, device.InterfaceNumber().value_or(device.index));
+        auto& interface = InterfaceNumbered(description, device.InterfaceNumber().value_or(device.index));
         interface.reportDescriptor = device.descriptor;
         for (const auto& report : recording.reports)
             if (report.device == device.index)
                 interface.reports.push_back({ report.timeUs, report.bytes });
         if (!idsSet && device.hasIds) {
-            spec.vendorId = device.vendorId;
-            spec.productId = device.productId;
+            description.vendorId = device.vendorId;
+            description.productId = device.productId;
             idsSet = true;
         }
-        if (spec.strings.empty() && device.hasName && !device.name.empty()) {
-            spec.strings[1] = Utf16("Tavik Emulated Devices");
-            spec.strings[2] = Utf16(device.name);
+        if (description.strings.empty() && device.hasName && !device.name.empty()) {
+            description.strings[1] = Utf16("Tavik Emulated Devices");
+            description.strings[2] = Utf16(device.name);
         }
     }
     // A recording Tavik made carries the identity strings at their indices.
     if (const auto strings = IdentityStringsFromComments(recording.comments); !strings.empty())
-        spec.strings = strings;
+        description.strings = strings;
     return true;
 }
 
@@ -141,9 +141,9 @@ const char* Usage()
            "  --udc NAME            the device controller (default dummy_udc.0)\n";
 }
 
-std::optional<DeviceSpec> ParseDeviceSpec(const std::vector<std::string>& args, std::string& error)
+std::optional<DeviceDescription> ParseDeviceDescription(const std::vector<std::string>& args, std::string& error)
 {
-    DeviceSpec spec;
+    DeviceDescription description;
     bool idsSet = false;
     std::optional<std::uint16_t> vid, pid;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -178,7 +178,7 @@ std::optional<DeviceSpec> ParseDeviceSpec(const std::vector<std::string>& args, 
         std::vector<std::uint8_t> bytes;
         if (option == "--recording") {
             const auto v = value();
-            if (!v || !AddRecording(spec, idsSet, *v, error))
+            if (!v || !AddRecording(description, idsSet, *v, error))
                 return std::nullopt;
         } else if (option == "--descriptor") {
             if (!indexed(index, rest))
@@ -187,7 +187,7 @@ std::optional<DeviceSpec> ParseDeviceSpec(const std::vector<std::string>& args, 
                 error = "cannot read a descriptor from " + rest;
                 return std::nullopt;
             }
-            InterfaceNumbered(spec, index).reportDescriptor = bytes;
+            InterfaceNumbered(description, index).reportDescriptor = bytes;
         } else if (option == "--vid" || option == "--pid" || option == "--bcd") {
             std::optional<std::uint16_t> v;
             if (!hex16(v))
@@ -197,7 +197,7 @@ std::optional<DeviceSpec> ParseDeviceSpec(const std::vector<std::string>& args, 
             else if (option == "--pid")
                 pid = v;
             else
-                spec.bcdDevice = *v;
+                description.bcdDevice = *v;
         } else if (option == "--string" || option == "--string-hex") {
             if (!indexed(index, rest))
                 return std::nullopt;
@@ -207,7 +207,7 @@ std::optional<DeviceSpec> ParseDeviceSpec(const std::vector<std::string>& args, 
                 error = option + ": not hex: " + rest;
                 return std::nullopt;
             }
-            spec.strings[index] = bytes;
+            description.strings[index] = bytes;
         } else if (option == "--silent-string") {
             const auto v = value();
             unsigned long n = 0;
@@ -215,7 +215,7 @@ std::optional<DeviceSpec> ParseDeviceSpec(const std::vector<std::string>& args, 
                 error = "--silent-string needs an index from 1 to 255";
                 return std::nullopt;
             }
-            spec.silentStrings.push_back(static_cast<int>(n));
+            description.silentStrings.push_back(static_cast<int>(n));
         } else if (option == "--feature" || option == "--start") {
             if (!indexed(index, rest))
                 return std::nullopt;
@@ -223,7 +223,7 @@ std::optional<DeviceSpec> ParseDeviceSpec(const std::vector<std::string>& args, 
                 error = option + ": not hex: " + rest;
                 return std::nullopt;
             }
-            auto& interface = InterfaceNumbered(spec, index);
+            auto& interface = InterfaceNumbered(description, index);
             if (option == "--feature")
                 interface.features[bytes[0]] = bytes;
             else
@@ -235,9 +235,9 @@ std::optional<DeviceSpec> ParseDeviceSpec(const std::vector<std::string>& args, 
                 error = "--out-endpoint needs an interface number";
                 return std::nullopt;
             }
-            InterfaceNumbered(spec, static_cast<int>(n)).outEndpoint = true;
+            InterfaceNumbered(description, static_cast<int>(n)).outEndpoint = true;
         } else if (option == "--loop") {
-            spec.loop = true;
+            description.loop = true;
         } else if (option == "--unplug-on") {
             const auto v = value();
             if (!v)
@@ -247,13 +247,13 @@ std::optional<DeviceSpec> ParseDeviceSpec(const std::vector<std::string>& args, 
             unsigned long n = 0;
             const bool numbered = colon != std::string::npos && ParseNumber(v->substr(colon + 1), 10, n);
             if (kind == "output" && colon == std::string::npos)
-                spec.unplugOn = { UnplugTrigger::Kind::Output, 0 };
+                description.unplugOn = { UnplugTrigger::Kind::Output, 0 };
             else if (kind == "string" && numbered)
-                spec.unplugOn = { UnplugTrigger::Kind::String, static_cast<int>(n) };
+                description.unplugOn = { UnplugTrigger::Kind::String, static_cast<int>(n) };
             else if (kind == "feature" && numbered)
-                spec.unplugOn = { UnplugTrigger::Kind::Feature, static_cast<int>(n) };
+                description.unplugOn = { UnplugTrigger::Kind::Feature, static_cast<int>(n) };
             else if (kind == "report" && numbered)
-                spec.unplugOn = { UnplugTrigger::Kind::Report, static_cast<int>(n) };
+                description.unplugOn = { UnplugTrigger::Kind::Report, static_cast<int>(n) };
             else {
                 error = "--unplug-on takes string:N, feature:ID, output or report:N";
                 return std::nullopt;
@@ -262,36 +262,36 @@ std::optional<DeviceSpec> ParseDeviceSpec(const std::vector<std::string>& args, 
             const auto v = value();
             if (!v)
                 return std::nullopt;
-            spec.udc = *v;
+            description.udc = *v;
         } else {
             error = "unknown option " + option;
             return std::nullopt;
         }
     }
     if (vid)
-        spec.vendorId = *vid;
+        description.vendorId = *vid;
     if (pid)
-        spec.productId = *pid;
-    std::sort(spec.interfaces.begin(), spec.interfaces.end(),
+        description.productId = *pid;
+    std::sort(description.interfaces.begin(), description.interfaces.end(),
         [](const auto& a, const auto& b) { return a.number < b.number; });
-    for (std::size_t i = 0; i < spec.interfaces.size(); ++i) {
-        if (spec.interfaces[i].reportDescriptor.empty()) {
-            error = "interface " + std::to_string(spec.interfaces[i].number) + " has no report descriptor";
+    for (std::size_t i = 0; i < description.interfaces.size(); ++i) {
+        if (description.interfaces[i].reportDescriptor.empty()) {
+            error = "interface " + std::to_string(description.interfaces[i].number) + " has no report descriptor";
             return std::nullopt;
         }
-        if (spec.interfaces[i].number != static_cast<int>(i)) {
+        if (description.interfaces[i].number != static_cast<int>(i)) {
             error = "interfaces must be numbered 0, 1, 2, ... without gaps";
             return std::nullopt;
         }
     }
-    if (spec.interfaces.empty()) {
+    if (description.interfaces.empty()) {
         error = "no interface: give --recording or --descriptor";
         return std::nullopt;
     }
-    spec.manufacturerIndex = spec.strings.count(1) ? 1 : 0;
-    spec.productIndex = spec.strings.count(2) ? 2 : 0;
-    spec.serialIndex = spec.strings.count(3) ? 3 : 0;
-    return spec;
+    description.manufacturerIndex = description.strings.count(1) ? 1 : 0;
+    description.productIndex = description.strings.count(2) ? 2 : 0;
+    description.serialIndex = description.strings.count(3) ? 3 : 0;
+    return description;
 }
 
 namespace {
@@ -304,22 +304,22 @@ void Put16(std::vector<std::uint8_t>& out, unsigned value)
 
 } // namespace
 
-std::vector<std::uint8_t> DeviceDescriptor(const DeviceSpec& spec)
+std::vector<std::uint8_t> DeviceDescriptor(const DeviceDescription& description)
 {
     std::vector<std::uint8_t> d { 18, 0x01 };
     Put16(d, 0x0200); // bcdUSB
     d.insert(d.end(), { 0, 0, 0, 64 }); // class in the interfaces; ep0 64 bytes
-    Put16(d, spec.vendorId);
-    Put16(d, spec.productId);
-    Put16(d, spec.bcdDevice);
-    d.push_back(static_cast<std::uint8_t>(spec.manufacturerIndex));
-    d.push_back(static_cast<std::uint8_t>(spec.productIndex));
-    d.push_back(static_cast<std::uint8_t>(spec.serialIndex));
+    Put16(d, description.vendorId);
+    Put16(d, description.productId);
+    Put16(d, description.bcdDevice);
+    d.push_back(static_cast<std::uint8_t>(description.manufacturerIndex));
+    d.push_back(static_cast<std::uint8_t>(description.productIndex));
+    d.push_back(static_cast<std::uint8_t>(description.serialIndex));
     d.push_back(1); // one configuration
     return d;
 }
 
-std::vector<std::uint8_t> HidDescriptor(const InterfaceSpec& interface)
+std::vector<std::uint8_t> HidDescriptor(const InterfaceDescription& interface)
 {
     std::vector<std::uint8_t> d { 9, 0x21 };
     Put16(d, 0x0111);
@@ -338,7 +338,7 @@ std::uint8_t OutEndpointAddress(std::size_t position)
     return static_cast<std::uint8_t>(0x01 + position);
 }
 
-std::uint16_t MaxPacketSize(const InterfaceSpec& interface)
+std::uint16_t MaxPacketSize(const InterfaceDescription& interface)
 {
     // One report per packet, however long the reports the device sends are.
     std::size_t longest = 64;
@@ -349,11 +349,12 @@ std::uint16_t MaxPacketSize(const InterfaceSpec& interface)
     return static_cast<std::uint16_t>(std::min<std::size_t>(longest, 1024));
 }
 
-std::vector<std::uint8_t> ConfigurationDescriptor(const DeviceSpec& spec)
+std::vector<std::uint8_t> ConfigurationDescriptor(const DeviceDescription& description)
 {
-    std::vector<std::uint8_t> d { 9, 0x02, 0, 0, static_cast<std::uint8_t>(spec.interfaces.size()), 1, 0, 0x80, 50 };
-    for (std::size_t i = 0; i < spec.interfaces.size(); ++i) {
-        const auto& interface = spec.interfaces[i];
+    std::vector<std::uint8_t> d { 9, 0x02, 0, 0, static_cast<std::uint8_t>(description.interfaces.size()), 1, 0, 0x80,
+        50 };
+    for (std::size_t i = 0; i < description.interfaces.size(); ++i) {
+        const auto& interface = description.interfaces[i];
         const std::uint8_t endpoints = interface.outEndpoint ? 2 : 1;
         d.insert(d.end(), { 9, 0x04, static_cast<std::uint8_t>(interface.number), 0, endpoints, 0x03, 0, 0, 0 });
         const auto hid = HidDescriptor(interface);

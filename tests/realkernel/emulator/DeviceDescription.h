@@ -17,7 +17,7 @@ struct TimedReport {
     std::vector<std::uint8_t> bytes;
 };
 
-struct InterfaceSpec {
+struct InterfaceDescription {
     int number = 0;
     std::vector<std::uint8_t> reportDescriptor;
     std::vector<TimedReport> reports;
@@ -34,7 +34,7 @@ struct UnplugTrigger {
     int value = 0; // string index, feature report id, or the number of input reports sent
 };
 
-struct DeviceSpec {
+struct DeviceDescription {
     std::uint16_t vendorId = 0x1209;
     std::uint16_t productId = 0x0001;
     std::uint16_t bcdDevice = 0x0100;
@@ -45,23 +45,23 @@ struct DeviceSpec {
     int productIndex = 0;
     int serialIndex = 0;
     std::vector<int> silentStrings; // asked, never answered
-    std::vector<InterfaceSpec> interfaces; // in interface-number order
+    std::vector<InterfaceDescription> interfaces; // in interface-number order
     bool loop = false; // play the reports again from the top when they end
     UnplugTrigger unplugOn;
     std::string udc = "dummy_udc.0";
 };
 
 // Builds the device from the command line (see Usage()); `error` says what is wrong.
-std::optional<DeviceSpec> ParseDeviceSpec(const std::vector<std::string>& args, std::string& error);
+std::optional<DeviceDescription> ParseDeviceDescription(const std::vector<std::string>& args, std::string& error);
 const char* Usage();
 
 // The standard and HID descriptors the device answers with.
-std::vector<std::uint8_t> DeviceDescriptor(const DeviceSpec& spec);
-std::vector<std::uint8_t> ConfigurationDescriptor(const DeviceSpec& spec);
-std::vector<std::uint8_t> HidDescriptor(const InterfaceSpec& interface);
+std::vector<std::uint8_t> DeviceDescriptor(const DeviceDescription& description);
+std::vector<std::uint8_t> ConfigurationDescriptor(const DeviceDescription& description);
+std::vector<std::uint8_t> HidDescriptor(const InterfaceDescription& interface);
 // Interrupt endpoints: IN 0x81 + i, OUT 0x01 + i for the i-th interface.
 std::uint8_t InEndpointAddress(std::size_t position);
 std::uint8_t OutEndpointAddress(std::size_t position);
-std::uint16_t MaxPacketSize(const InterfaceSpec& interface);
+std::uint16_t MaxPacketSize(const InterfaceDescription& interface);
 
 } // namespace tavik::emulator
