@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tavik {
@@ -32,8 +33,16 @@ int CTavikApp::InitInstance()
         }
         // A simulated unit checked against a measuring profile is worked by a simulated operator,
         // so the whole procedure runs with nobody at the station.
-        if (profile.measure.Enabled() && options_.backend.simulate && !options_.backend.simulatePen)
-            options_.backend.simFaults.guided = true;
+        if (profile.measure.Enabled() && options_.backend.simulate) {
+            SimFaults& sim = options_.backend.simFaults;
+            sim.guided = true;
+            // ... and taps the accuracy targets where the profile has them, as at a pen display.
+            const auto& steps = profile.measure.steps;
+            if (sim.pen.targets == 0 && std::any_of(steps.begin(), steps.end(), [](const MeasureStep& s) {
+                    return s.kind == StepKind::Targets;
+                }))
+                sim.pen.targets = profile.measure.targets;
+        }
     }
     if (!options_.recordsUrl.isEmpty()) {
         std::string error;

@@ -123,7 +123,7 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
         error = QStringLiteral("--simulate and --replay each choose the tablet: give one");
         return false;
     }
-    if (simFaultGiven && (!options.backend.simulate || options.backend.simulatePen)) {
+    if (simFaultGiven && !options.backend.simulate) {
         error = QStringLiteral("--sim-fault only goes with --simulate");
         return false;
     }
@@ -143,7 +143,7 @@ bool ParseStartOptions(const QStringList& arguments, StartOptions& options, QStr
 QString StartOptionsHelp()
 {
     return QStringLiteral(
-        "Usage: tavik [--simulate [--sim-fault LIST] | --simulate=pen | --replay FILE [--speed X] [--loop]]\n"
+        "Usage: tavik [--simulate[=pen] [--sim-fault LIST] | --replay FILE [--speed X] [--loop]]\n"
         "             [--snapshot FILE [--after MS] | --record FILE [--seconds N]]\n"
         "             [--qc PROFILE] [--station NAME] [--operator NAME] [--records URL]\n"
         "       tavik --help | --version\n"
@@ -162,7 +162,10 @@ QString StartOptionsHelp()
         "                   measuring steps first; on by itself with a measuring --qc\n"
         "                   profile), noise-mm=X, bow-mm=X, curve=log|linear,\n"
         "                   activation-g=G, hover-mm=H, ghosts=N, duplicates=N,\n"
-        "                   backwards=N (a pen bad at one measurement); separated by commas\n"
+        "                   backwards=N, targets=N (taps N accuracy targets), tap-mm=X,\n"
+        "                   eraser=dead|no-invert (a pen bad at one measurement);\n"
+        "                   separated by commas. The standards-based pen (--simulate=pen)\n"
+        "                   takes the pen's faults and guided\n"
         "  --simulate=pen   simulate a standards-based HID pen tablet instead: one\n"
         "                   interface whose report descriptor declares the pen, no\n"
         "                   vendor interface, the same strokes with tilt, read through\n"

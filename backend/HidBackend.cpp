@@ -60,7 +60,9 @@ HidBackendChoice MakeHidBackend(bool simulate, const SimFaults& faults, bool sta
 {
     HidBackendChoice choice;
     if (simulate && standardPen) {
-        auto pen = std::make_shared<SimPenPlatform>();
+        SimPenTabletConfig config;
+        config.faults = faults;
+        auto pen = std::make_shared<SimPenPlatform>(config);
         pen->SetReaderThreadSetup(SimReaderThreadSetup());
         choice.platform = pen;
         choice.simulated = true;

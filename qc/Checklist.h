@@ -41,6 +41,12 @@ public:
     // The guided measuring steps, when the profile has any.
     const GuidedProcedure* Procedure() const { return procedure_ ? &*procedure_ : nullptr; }
     void RedoStep();
+    // The physical size of the screen the unit is mapped to, for the accuracy targets.
+    void SetScreen(double widthMm, double heightMm)
+    {
+        if (procedure_)
+            procedure_->SetScreen(widthMm, heightMm);
+    }
 
     // The items in the order they are reported.
     static const std::vector<std::string>& ItemNames();

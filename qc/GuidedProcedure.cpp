@@ -26,18 +26,39 @@ PenPlace PlaceOf(std::int32_t penState)
 GuidedProcedure::GuidedProcedure(MeasureSetup setup)
     : setup_(std::move(setup))
 {
+    if (setup_.screenWidthMm > 0)
+        SetScreen(setup_.screenWidthMm, setup_.screenHeightMm);
+    else
+        SetScreen(setup_.widthMm, setup_.heightMm);
 }
 
 void GuidedProcedure::SetScale(std::int32_t maxX, std::int32_t maxY, std::int32_t maxPressure)
 {
     mmPerX_ = maxX > 0 ? setup_.widthMm / maxX : 0;
     mmPerY_ = maxY > 0 ? setup_.heightMm / maxY : 0;
+    maxX_ = maxX;
+    maxY_ = maxY;
     maxPressure_ = maxPressure;
+}
+
+void GuidedProcedure::SetScreen(double widthMm, double heightMm)
+{
+    // What the profile states about its display wins over what the system says.
+    if (setup_.screenWidthMm > 0 && (widthMm != setup_.screenWidthMm || heightMm != setup_.screenHeightMm))
+        return;
+    screenWidthMm_ = widthMm;
+    screenHeightMm_ = heightMm;
+    targets_ = TargetGrid(widthMm, heightMm, setup_.targets);
 }
 
 std::string GuidedProcedure::Instruction() const
 {
-    return Done() ? std::string() : StepInstruction(setup_.steps[step_], setup_);
+    if (Done())
+        return {};
+    std::string text = StepInstruction(setup_.steps[step_], setup_);
+    if (AtStep(StepKind::Targets) && !targets_.empty())
+        text += " (" + std::to_string(TargetIndex() + 1) + " of " + std::to_string(targets_.size()) + ")";
+    return text;
 }
 
 bool GuidedProcedure::IsLastWeight(std::size_t index) const
@@ -100,6 +121,12 @@ void GuidedProcedure::FeedStep(const PenSample& s, const TabletEvent& event)
         break;
     case StepKind::Weight:
         FeedWeight(s);
+        break;
+    case StepKind::Targets:
+        FeedTap(event);
+        break;
+    case StepKind::Eraser:
+        FeedEraser(event);
         break;
     }
 }
@@ -205,6 +232,44 @@ void GuidedProcedure::FeedWeight(const PenSample& s)
     plateaus_.push_back(Plateau { setup_.steps[step_].weightG, mean, w.front().place == PenPlace::Contact });
     if (IsLastWeight(step_))
         FinishWeights();
+    Complete();
+}
+
+void GuidedProcedure::FeedTap(const TabletEvent& event)
+{
+    if (event.penState != PenDown || targets_.empty() || maxX_ <= 0 || maxY_ <= 0)
+        return;
+    // The unit spans the whole screen it is mapped to, so its fraction of the area is the
+    // screen's fraction too.
+    const TargetPoint& target = targets_[state_.tapErrorsMm.size()];
+    const double x = static_cast<double>(event.x) / maxX_ * screenWidthMm_;
+    const double y = static_cast<double>(event.y) / maxY_ * screenHeightMm_;
+    state_.tapErrorsMm.push_back(std::hypot(x - target.xMm, y - target.yMm));
+    if (state_.tapErrorsMm.size() < targets_.size())
+        return;
+    // The figure is the error that the required share of targets stays within.
+    std::vector<double> errors = state_.tapErrorsMm;
+    std::sort(errors.begin(), errors.end());
+    const auto within = std::clamp<std::size_t>(static_cast<std::size_t>(setup_.targetsWithin), 1, errors.size());
+    Record("accuracy", errors[within - 1]);
+    Complete();
+}
+
+void GuidedProcedure::FeedEraser(const TabletEvent& event)
+{
+    const bool touching = (event.penButtons & (kPenTipBit | kPenEraserBit)) != 0 || event.penState == PenDown
+        || event.penState == PenMove;
+    // Touching from the step before (the last tap, a weight) is not this step's touch.
+    if (!state_.armed) {
+        state_.armed = !touching;
+        return;
+    }
+    if (!touching) {
+        if (event.penState != Leave && (event.penButtons & kPenInvertBit) != 0)
+            state_.sawInvert = true;
+        return;
+    }
+    Record("eraser", state_.sawInvert && (event.penButtons & kPenEraserBit) != 0 ? 1 : 0);
     Complete();
 }
 

@@ -5,6 +5,7 @@
 // beside them.
 
 #include "link/core/TabletEvent.h"
+#include "link/pointer/TargetGrid.h"
 #include "qc/MeasureSetup.h"
 #include "qc/PenMotion.h"
 
@@ -36,6 +37,15 @@ public:
     // Counts to millimetres and the pressure's full scale, from the unit's ranges.
     void SetScale(std::int32_t maxX, std::int32_t maxY, std::int32_t maxPressure);
     bool Scaled() const { return mmPerX_ > 0 && mmPerY_ > 0 && maxPressure_ > 0; }
+    // The size of the screen the unit is mapped to, for the accuracy targets, when the profile
+    // does not state it; until then the active area's size stands for it.
+    void SetScreen(double widthMm, double heightMm);
+    double ScreenWidthMm() const { return screenWidthMm_; }
+    double ScreenHeightMm() const { return screenHeightMm_; }
+    // The accuracy step's targets on that screen, and the one to tap next.
+    const std::vector<TargetPoint>& Targets() const { return targets_; }
+    std::size_t TargetIndex() const { return state_.tapErrorsMm.size(); }
+    bool AtStep(StepKind kind) const { return !Done() && setup_.steps[step_].kind == kind; }
     void Feed(const TabletEvent& event, std::int64_t stampUs);
 
     std::size_t StepIndex() const { return step_; }
@@ -59,6 +69,8 @@ private:
         bool armed = false; // weight: the pen was taken away or set down since the step began
         bool sawPen = false;
         std::int64_t longestHoverUs = 0;
+        std::vector<double> tapErrorsMm; // targets: each tap's distance from its target
+        bool sawInvert = false; // eraser: the pen reported turned over before touching
     };
 
     void FeedStep(const PenSample& s, const TabletEvent& event);
@@ -66,6 +78,8 @@ private:
     void FeedStroke(const PenSample& s, const TabletEvent& event);
     void FeedHoverRange(const PenSample& s);
     void FeedWeight(const PenSample& s);
+    void FeedTap(const TabletEvent& event);
+    void FeedEraser(const TabletEvent& event);
     void Record(const std::string& name, double value);
     void Complete();
     void FinishWeights();
@@ -73,7 +87,9 @@ private:
 
     MeasureSetup setup_;
     double mmPerX_ = 0, mmPerY_ = 0;
-    std::int32_t maxPressure_ = 0;
+    std::int32_t maxX_ = 0, maxY_ = 0, maxPressure_ = 0;
+    double screenWidthMm_ = 0, screenHeightMm_ = 0;
+    std::vector<TargetPoint> targets_;
     std::size_t step_ = 0;
     StepState state_;
     std::vector<Measurement> measurements_;

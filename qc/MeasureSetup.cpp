@@ -14,7 +14,7 @@ struct NamedStep {
 
 constexpr NamedStep kSteps[] = { { StepKind::StillContact, "still-contact" }, { StepKind::StillHover, "still-hover" },
     { StepKind::Line, "line" }, { StepKind::HoverRange, "hover-range" }, { StepKind::Weight, "weight" },
-    { StepKind::SteadyStroke, "steady-stroke" } };
+    { StepKind::SteadyStroke, "steady-stroke" }, { StepKind::Targets, "targets" }, { StepKind::Eraser, "eraser" } };
 
 } // namespace
 
@@ -43,9 +43,9 @@ bool MeasureSetup::LeavesOut(const std::string& name) const
 
 std::string MeasurementUnit(const std::string& name)
 {
-    if (name.starts_with("jitter-") || name == "linearity")
+    if (name.starts_with("jitter-") || name == "linearity" || name == "accuracy")
         return "mm";
-    if (name == "backwards" || name == "duplicates" || name == "ghosts" || name == "pressure-curve")
+    if (name == "backwards" || name == "duplicates" || name == "ghosts" || name == "pressure-curve" || name == "eraser")
         return "count";
     if (name.starts_with("report-rate"))
         return "Hz";
@@ -69,6 +69,10 @@ MeasureLimit DefaultLimit(const std::string& name, const MeasureSetup& setup)
         return { std::nullopt, 0.45, 0.045 };
     if (name == "backwards" || name == "duplicates" || name == "ghosts" || name == "pressure-curve")
         return { std::nullopt, 0.0, std::nullopt };
+    if (name == "accuracy")
+        return { std::nullopt, 0.6, 0.06 };
+    if (name == "eraser")
+        return { 1.0, std::nullopt, std::nullopt };
     if (name == "report-rate-hover" || name == "report-rate-contact")
         return { 133.0, std::nullopt, std::nullopt };
     if (name == "hover-range")
@@ -117,6 +121,10 @@ std::string StepInstruction(const MeasureStep& step, const MeasureSetup& setup)
         return "Lift the pen away, then stand it in its holder with the " + grams(step.weightG) + " weight on it";
     case StepKind::SteadyStroke:
         return "Draw a stroke with the weight on the pen";
+    case StepKind::Targets:
+        return "Tap the target";
+    case StepKind::Eraser:
+        return "Turn the pen over and touch the surface with the eraser";
     }
     return "";
 }
@@ -143,6 +151,12 @@ std::vector<std::string> StepMeasurements(const MeasureStep& step, const Measure
         break;
     case StepKind::SteadyStroke:
         names = { "pressure-steady" };
+        break;
+    case StepKind::Targets:
+        names = { "accuracy" };
+        break;
+    case StepKind::Eraser:
+        names = { "eraser" };
         break;
     }
     std::erase_if(names, [&](const std::string& n) { return setup.LeavesOut(n); });

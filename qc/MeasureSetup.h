@@ -18,6 +18,8 @@ enum class StepKind {
     HoverRange, // pen lying on the spacer: hover-range
     Weight, // one weight of the set on the pen in its holder: activation-force, pressure-curve
     SteadyStroke, // a stroke at a steady weight: pressure-steady
+    Targets, // targets tapped one by one on a pen display's screen: accuracy
+    Eraser, // the pen turned over and touched with its eraser end: eraser
 };
 
 struct MeasureStep {
@@ -42,6 +44,11 @@ struct MeasureSetup {
     double activationG = 20; // the weight under which the tip must switch on
     bool logCurve = false; // the pressure curve must follow log(weight) (r² ≥ the limit)
     double maxJumpMm = 10; // a move between two reports larger than this is a ghost
+    int targets = 16; // targets of the accuracy step
+    int targetsWithin = 14; // ... of which at least this many must be hit within the limit
+    // The pen display's screen; 0: the size the system gives (at the station), else the
+    // active area's (a pen display's active area is its screen).
+    double screenWidthMm = 0, screenHeightMm = 0;
     std::map<std::string, MeasureLimit> limits; // overrides of the default limits
     std::vector<std::string> leftOut; // measurements not taken or not judged
     std::map<std::string, double> golden; // what the unit it was learned from measured
@@ -55,7 +62,7 @@ struct MeasureSetup {
 };
 
 // The step names of a profile file: "still-contact", "still-hover", "line", "hover-range",
-// "weight", "steady-stroke".
+// "weight", "steady-stroke", "targets", "eraser".
 std::string_view StepName(StepKind kind);
 std::optional<StepKind> StepFromName(std::string_view name);
 

@@ -119,9 +119,13 @@ Json MeasureToJson(const MeasureSetup& m)
             l["marginal"] = *limit.marginal;
         limits[name] = l;
     }
-    return { { "sizeMm", { m.widthMm, m.heightMm } }, { "steps", steps }, { "spacerMm", m.spacerMm },
+    Json j = { { "sizeMm", { m.widthMm, m.heightMm } }, { "steps", steps }, { "spacerMm", m.spacerMm },
         { "activationG", m.activationG }, { "logCurve", m.logCurve }, { "maxJumpMm", m.maxJumpMm },
-        { "limits", limits }, { "leftOut", m.leftOut }, { "golden", m.golden } };
+        { "targets", m.targets }, { "targetsWithin", m.targetsWithin }, { "limits", limits }, { "leftOut", m.leftOut },
+        { "golden", m.golden } };
+    if (m.screenWidthMm > 0)
+        j["screenMm"] = { m.screenWidthMm, m.screenHeightMm };
+    return j;
 }
 
 // "steps" lists step names in order; a weight is {"weight": grams}, and "weights" stands for
@@ -133,12 +137,15 @@ bool MeasureFromJson(const Json& j, MeasureSetup& m, std::string& error)
         return false;
     };
     std::vector<double> size;
+    std::vector<double> screen;
     std::vector<double> weights = { 20, 50, 100, 150, 250 };
     if (!Read(j, "sizeMm", size, "measure.", error) || !Read(j, "spacerMm", m.spacerMm, "measure.", error)
         || !Read(j, "activationG", m.activationG, "measure.", error)
         || !Read(j, "logCurve", m.logCurve, "measure.", error) || !Read(j, "maxJumpMm", m.maxJumpMm, "measure.", error)
         || !Read(j, "weightsG", weights, "measure.", error) || !Read(j, "leftOut", m.leftOut, "measure.", error)
-        || !Read(j, "golden", m.golden, "measure.", error))
+        || !Read(j, "golden", m.golden, "measure.", error) || !Read(j, "targets", m.targets, "measure.", error)
+        || !Read(j, "targetsWithin", m.targetsWithin, "measure.", error)
+        || !Read(j, "screenMm", screen, "measure.", error))
         return false;
     if (size.size() != 2 || !(size[0] > 0) || !(size[1] > 0))
         return fail("sizeMm\" must be the active area's width and height in millimetres, e.g. [216.0, 135.0]");
@@ -146,6 +153,14 @@ bool MeasureFromJson(const Json& j, MeasureSetup& m, std::string& error)
     m.heightMm = size[1];
     if (!(m.maxJumpMm > 0) || !(m.activationG > 0) || !(m.spacerMm > 0))
         return fail("maxJumpMm\", \"activationG\" and \"spacerMm\" must be more than 0");
+    if (m.targets < 1 || m.targets > 64 || m.targetsWithin < 1 || m.targetsWithin > m.targets)
+        return fail("targets\" must be from 1 to 64, and \"targetsWithin\" from 1 to \"targets\"");
+    if (!screen.empty()) {
+        if (screen.size() != 2 || !(screen[0] > 0) || !(screen[1] > 0))
+            return fail("screenMm\" must be the screen's width and height in millimetres, e.g. [344.0, 194.0]");
+        m.screenWidthMm = screen[0];
+        m.screenHeightMm = screen[1];
+    }
     auto steps = j.find("steps");
     if (steps == j.end() || steps->is_null()) {
         m.steps = DefaultSteps();
@@ -165,7 +180,7 @@ bool MeasureFromJson(const Json& j, MeasureSetup& m, std::string& error)
             } else {
                 return fail("steps\" holds " + step.dump()
                     + "; steps are still-contact, still-hover, line, hover-range, weights, {\"weight\": grams}, "
-                      "steady-stroke");
+                      "steady-stroke, targets, eraser");
             }
         }
     }

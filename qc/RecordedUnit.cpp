@@ -1,5 +1,7 @@
 #include "qc/RecordedUnit.h"
 
+#include "link/pen/DescriptorDecoder.h"
+#include "link/pen/PenInterface.h"
 #include "link/recording/HidRecording.h"
 #include "link/recording/RecordingHeader.h"
 #include "link/recording/RecordingInterface.h"
@@ -74,6 +76,22 @@ UnitIdentity IdentityOf(const HidRecordingDevice& device, const std::vector<std:
     return id;
 }
 
+// A pen decoded from its report descriptor names itself by its ids and name; its ranges
+// are the descriptor's.
+UnitIdentity IdentityOf(const HidRecordingDevice& device, const PenInterface& pen)
+{
+    UnitIdentity id;
+    if (device.hasIds) {
+        id.vendorId = Hex4(device.vendorId);
+        id.productId = Hex4(device.productId);
+    }
+    id.productName = device.name;
+    id.maxX = pen.maxX;
+    id.maxY = pen.maxY;
+    id.maxPressure = pen.maxPressure;
+    return id;
+}
+
 // Echo requests need no answer offline.
 class NoEcho final : public DecoderSink {
 public:
@@ -92,16 +110,30 @@ bool ReadRecordedUnit(std::istream& in, RecordedUnit& unit, std::string& error)
                                    : readError.message;
         return false;
     }
-    const auto device = std::find_if(recording.devices.begin(), recording.devices.end(),
-        [](const HidRecordingDevice& d) { return IsTesterVendorInterface(d); });
-    if (device == recording.devices.end()) {
-        error = recording.reports.empty() ? "the recording holds no reports"
-                                          : "no device of the recording is the tablet's vendor interface";
+    // The tester's own tablet by its vendor interface; any other pen tablet by the first
+    // interface whose descriptor declares a pen.
+    const HidRecordingDevice* device = nullptr;
+    std::optional<PenInterface> pen;
+    for (const HidRecordingDevice& d : recording.devices) {
+        if (IsTesterVendorInterface(d)) {
+            device = &d;
+            pen.reset();
+            break;
+        }
+        if (device == nullptr && d.hasDescriptor) {
+            if ((pen = PenInterfaceFromDescriptor(d.descriptor)))
+                device = &d;
+        }
+    }
+    if (device == nullptr) {
+        error = recording.reports.empty()
+            ? "the recording holds no reports"
+            : "no device of the recording is the tablet's vendor interface or a pen its descriptor declares";
         return false;
     }
 
     RecordedUnit out;
-    out.identity = IdentityOf(*device, recording.comments);
+    out.identity = pen ? IdentityOf(*device, *pen) : IdentityOf(*device, recording.comments);
     out.recordedAtUs = RecordedAt(recording.comments);
 
     csLock lock;
@@ -110,6 +142,10 @@ bool ReadRecordedUnit(std::istream& in, RecordedUnit& unit, std::string& error)
     RawReportHookSlot hook;
     NoEcho sink;
     ReportDecoder decoder(queue, hook, &sink);
+    std::optional<DescriptorDecoder> penDecoder;
+    if (pen)
+        penDecoder.emplace(pen->map, pen->numbered);
+    DecodedReport decoded;
     std::vector<std::uint8_t> bytes;
     for (const HidRecordingReport& report : recording.reports) {
         if (report.device != device->index)
@@ -117,14 +153,23 @@ bool ReadRecordedUnit(std::istream& in, RecordedUnit& unit, std::string& error)
         ++out.reports;
         out.durationUs = std::max(out.durationUs, report.timeUs);
         bytes = report.bytes;
-        decoder.Decode(bytes, report.timeUs);
-        // Emptied after every report, so the queue never fills and drops nothing.
-        for (TabletEvent e = queue.Pop(); e.kind != 0; e = queue.Pop())
-            out.events.emplace_back(e, report.timeUs);
+        bool inRange = false;
+        if (penDecoder) {
+            penDecoder->Decode(bytes, decoded);
+            for (std::size_t i = 0; i < decoded.count; ++i)
+                out.events.emplace_back(decoded.events[i].event, report.timeUs);
+            inRange = penDecoder->PenInRange();
+        } else {
+            decoder.Decode(bytes, report.timeUs);
+            // Emptied after every report, so the queue never fills and drops nothing.
+            for (TabletEvent e = queue.Pop(); e.kind != 0; e = queue.Pop())
+                out.events.emplace_back(e, report.timeUs);
+            inRange = decoder.PenInRange();
+        }
         // A recording keeps read stamps only. Reports read back to back, closer than any USB
         // device sends them, were waiting for a recorder that had fallen behind: late.
         const bool late = !out.arrivals.empty() && report.timeUs - out.arrivals.back().stampUs < kCatchUpUs;
-        out.arrivals.push_back(ReportArrival { report.timeUs, late, decoder.PenInRange() });
+        out.arrivals.push_back(ReportArrival { report.timeUs, late, inRange });
     }
     if (out.reports == 0) {
         error = "the recording holds no reports of the tablet";

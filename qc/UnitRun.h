@@ -59,6 +59,11 @@ public:
     // The guided measuring steps of the profile, when it has any.
     const GuidedProcedure* Procedure() const { return checklist_ ? checklist_->Procedure() : nullptr; }
     void RedoStep();
+    void SetScreen(double widthMm, double heightMm)
+    {
+        if (checklist_ && !record_)
+            checklist_->SetScreen(widthMm, heightMm);
+    }
 
     // The ending that is due at steady time nowUs: Decided once every item is, TimedOut once
     // the profile's time limit has passed; nullopt while the unit is still being worked.

@@ -1,5 +1,6 @@
 #include "qcui/QcPanel.h"
 
+#include "qcui/AccuracyTargets.h"
 #include "qcui/MeasurementBars.h"
 
 #include "link/core/StampedEvent.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSysInfo>
 #include <QTableWidget>
@@ -348,6 +350,9 @@ bool QcPanel::Testing() const
 void QcPanel::StartUnit()
 {
     run_ = std::make_unique<UnitRun>(profile_, profileHash_, IsoTimeNowUtc(), SteadyMicros());
+    // The pen is mapped onto the primary screen: the accuracy targets are placed on it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->physicalSize().isValid())
+        run_->SetScreen(screen->physicalSize().width(), screen->physicalSize().height());
     ++unitNumber_;
     plugged_ = true;
     if (!nextSerial_.isEmpty()) {
@@ -850,6 +855,16 @@ void QcPanel::ShowUnit()
     } else {
         step_->clear();
         step_->hide();
+    }
+    if (testing && procedure && procedure->AtStep(StepKind::Targets)) {
+        if (targets_ == nullptr)
+            targets_ = new AccuracyTargets(this);
+        const Measurement limit = procedure->Setup().Make("accuracy", 0);
+        targets_->ShowTargets(QGuiApplication::primaryScreen(), procedure->Targets(), procedure->ScreenWidthMm(),
+            procedure->ScreenHeightMm(), procedure->TargetIndex(), limit.upper.value_or(0),
+            Q(procedure->Instruction()));
+    } else if (targets_ != nullptr) {
+        targets_->hide();
     }
     std::vector<Measurement> figures = run_ ? run_->Measurements() : std::vector<Measurement> {};
     barsArea_->setVisible(!figures.empty());

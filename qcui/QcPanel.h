@@ -35,6 +35,7 @@ class QTimer;
 
 namespace tavik {
 
+class AccuracyTargets;
 class MeasurementBars;
 
 class QcPanel : public QDialog {
@@ -162,6 +163,7 @@ private:
     QTableWidget* items_ = nullptr;
     QLabel* step_ = nullptr;
     MeasurementBars* bars_ = nullptr;
+    AccuracyTargets* targets_ = nullptr; // a window of its own, over the pen display's screen
     QScrollArea* barsArea_ = nullptr;
     QPushButton* redoButton_ = nullptr;
     QLabel* saveStatus_ = nullptr;

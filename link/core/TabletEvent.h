@@ -19,6 +19,12 @@ enum PenState : std::int32_t {
     Leave = 4,
 };
 
+// Bits of TabletEvent::penButtons for pens decoded from their report descriptor: the tip,
+// the first and second barrel buttons, the eraser end touching, and the pen turned over
+// (eraser end towards the surface) while in range.
+inline constexpr std::uint16_t kPenTipBit = 0x01, kPenBarrel1Bit = 0x02, kPenBarrel2Bit = 0x04, kPenEraserBit = 0x08,
+                               kPenInvertBit = 0x10;
+
 // Field order and widths are fixed: listeners receive the record as it stands.
 struct TabletEvent {
     std::int32_t kind = 0; // 0 means "no event"

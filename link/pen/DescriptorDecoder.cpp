@@ -11,10 +11,6 @@ constexpr std::size_t Role(DigitizerRole r)
     return static_cast<std::size_t>(r);
 }
 
-// Pen switch bits of TabletEvent::penButtons: tip contact, first and second
-// barrel button, and the eraser switch as the further one.
-constexpr std::uint16_t kTipBit = 1, kBarrel1Bit = 2, kBarrel2Bit = 4, kEraserBit = 8;
-
 std::int32_t Clamp32(std::int64_t v)
 {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
@@ -97,7 +93,10 @@ void DescriptorDecoder::DecodePen(const Plan& plan, std::span<const std::uint8_t
 
     // A pen without a tip switch touches while it presses; one without an
     // in-range bit is in range while it reports.
-    const bool tip = r[Role(DigitizerRole::Tip)].present ? flag(DigitizerRole::Tip) : hasPressure && pressure > 0;
+    // The eraser end touching reports Eraser instead of Tip Switch: the pen is in contact then
+    // too, and its pressure is the eraser's.
+    const bool tipSwitch = r[Role(DigitizerRole::Tip)].present ? flag(DigitizerRole::Tip) : hasPressure && pressure > 0;
+    const bool tip = tipSwitch || flag(DigitizerRole::Eraser);
     const bool inRange = r[Role(DigitizerRole::InRange)].present ? flag(DigitizerRole::InRange) || tip : true;
 
     PenAxes axes;
@@ -114,8 +113,9 @@ void DescriptorDecoder::DecodePen(const Plan& plan, std::span<const std::uint8_t
     axes.hasSerial = Read(r[Role(DigitizerRole::Serial)], report, v);
     axes.serial = axes.hasSerial ? static_cast<std::uint64_t>(v) : 0;
 
-    e.penButtons = static_cast<std::uint16_t>((tip ? kTipBit : 0) | (flag(DigitizerRole::Barrel1) ? kBarrel1Bit : 0)
-        | (flag(DigitizerRole::Barrel2) ? kBarrel2Bit : 0) | (eraserSwitch ? kEraserBit : 0));
+    e.penButtons = static_cast<std::uint16_t>((tipSwitch ? kPenTipBit : 0)
+        | (flag(DigitizerRole::Barrel1) ? kPenBarrel1Bit : 0) | (flag(DigitizerRole::Barrel2) ? kPenBarrel2Bit : 0)
+        | (eraserSwitch ? kPenEraserBit : 0) | (flag(DigitizerRole::Invert) ? kPenInvertBit : 0));
 
     if (!inRange) {
         if (contact_) {

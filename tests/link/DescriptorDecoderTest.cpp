@@ -55,6 +55,8 @@ TEST(DescriptorDecoder, PenReportsBecomeTheStrokeEventsOfTheVendorDecoder)
             "05 08 10 00 20 00 00 00 00 00", // a report id the descriptor lacks
             "02 0D 14 00 24 00 64 00 00 00", // straight down with the eraser
             "02 00 14 00 24 00 00 00 00 00", // lifted out of range while touching
+            "02 0C 15 00 25 00 50 00 00 00", // the eraser end alone touching: contact too
+            "02 08 15 00 25 00 00 00 00 00", // lifted
         });
     const std::vector<Want> want = {
         { Pen, Hover, 0x10, 0x20, 0, 0 },
@@ -65,6 +67,8 @@ TEST(DescriptorDecoder, PenReportsBecomeTheStrokeEventsOfTheVendorDecoder)
         { Pen, PenDown, 0x14, 0x24, 100, 9 },
         { Pen, PenUp, 0x14, 0x24, 0, 0 },
         { Pen, Leave, 0x14, 0x24, 0, 0 },
+        { Pen, PenDown, 0x15, 0x25, 80, 8 },
+        { Pen, PenUp, 0x15, 0x25, 0, 0 },
     };
     ASSERT_EQ(events.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
@@ -88,7 +92,7 @@ TEST(DescriptorDecoder, PenReportsBecomeTheStrokeEventsOfTheVendorDecoder)
     decoder.Decode(test::Hex("02 08"), out);
     ASSERT_EQ(out.count, 1u);
     EXPECT_EQ(out.events[0].event.penState, Hover);
-    EXPECT_EQ(out.events[0].event.x, 0x14);
+    EXPECT_EQ(out.events[0].event.x, 0x15);
 }
 
 TEST(DescriptorDecoder, PadButtonsAndRingBecomeKeyAndWheelEvents)

@@ -3,6 +3,8 @@
 
 #include "tests/qc/RecordTestSupport.h"
 
+#include "link/platform/sim/SimDescriptors.h"
+#include "link/platform/sim/SimPenTablet.h"
 #include "link/platform/sim/SimTablet.h"
 #include "link/recording/HidRecordingWriter.h"
 #include "qc/ProfileFile.h"
@@ -51,9 +53,40 @@ std::string RecordUnit(const TempDir& dir, const std::string& name, const std::s
     return path;
 }
 
-nlohmann::json Check(const std::string& recording, const std::vector<std::string>& extra = {})
+// The same of the standards-based pen, read through its report descriptor, tapping the
+// targets of a pen display and turning over to its eraser.
+std::string RecordPenDisplay(const TempDir& dir, const std::string& name, const std::string& faults)
 {
-    std::vector<std::string> args = { "check", "--profile", kProfile, recording };
+    SimPenTabletConfig config;
+    std::string error;
+    EXPECT_TRUE(ParseSimFaults("guided,targets=16" + (faults.empty() ? "" : "," + faults), config.faults, error))
+        << error;
+    const SimPenTablet tablet(config);
+    HidRecordingDevice device;
+    device.descriptor = SimStandardPenDescriptor();
+    device.name = kSimPenTabletName;
+    device.physicalPath = "usb-tavik-sim-3/input0";
+    device.bus = 3;
+    device.vendorId = kSimPenVendorId;
+    device.productId = kSimPenProductId;
+    device.hasDescriptor = device.hasName = device.hasIds = true;
+    std::ostringstream out;
+    out << FormatHidRecordingHeader(device, {});
+    const std::int64_t period = 1'000'000 / tablet.Config().reportsPerSecond;
+    std::int64_t t = 0;
+    for (const SimReport& r : tablet.Script()) {
+        out << FormatHidRecordingReport(t, r);
+        t += period;
+    }
+    const std::string path = dir / (name + ".hid");
+    std::ofstream(path) << out.str();
+    return path;
+}
+
+nlohmann::json Check(
+    const std::string& recording, const std::vector<std::string>& extra = {}, const std::string& profile = kProfile)
+{
+    std::vector<std::string> args = { "check", "--profile", profile, recording };
     args.insert(args.end(), extra.begin(), extra.end());
     std::ostringstream out, err;
     RunQcTool(args, out, err);
@@ -145,6 +178,35 @@ TEST(MeasuredUnit, EachFaultOfThePenFailsExactlyItsMeasurement)
     };
     for (const auto& c : cases) {
         const auto j = Check(RecordUnit(dir, c.measurement, c.faults));
+        EXPECT_EQ(j["verdict"], "fail") << c.faults;
+        EXPECT_EQ(FailedOf(j), std::set<std::string> { c.measurement }) << c.faults << ": " << j["failed"].dump();
+    }
+}
+
+TEST(MeasuredUnit, APenDisplayIsMeasuredThroughItsDescriptorWithTargetsAndEraser)
+{
+    TempDir dir;
+    const std::string profile = std::string(TAVIK_SOURCE_DIR) + "/samples/measured-display.json";
+    const auto good = Check(RecordPenDisplay(dir, "good", ""), {}, profile);
+    EXPECT_EQ(good["verdict"], "pass") << good.dump(1);
+    std::map<std::string, nlohmann::json> byName;
+    for (const auto& m : good["measurements"])
+        byName[m["name"]] = m;
+    ASSERT_TRUE(byName.count("accuracy") && byName.count("eraser")) << good["measurements"].dump();
+    EXPECT_NEAR(byName["accuracy"]["value"].get<double>(), 0.1, 0.02);
+    EXPECT_EQ(byName["eraser"]["value"], 1.0);
+    EXPECT_EQ(byName.count("jitter-contact"), 1u);
+
+    const struct {
+        const char* faults;
+        const char* measurement;
+    } cases[] = {
+        { "tap-mm=1", "accuracy" },
+        { "eraser=dead", "eraser" },
+        { "eraser=no-invert", "eraser" },
+    };
+    for (const auto& c : cases) {
+        const auto j = Check(RecordPenDisplay(dir, c.measurement, c.faults), {}, profile);
         EXPECT_EQ(j["verdict"], "fail") << c.faults;
         EXPECT_EQ(FailedOf(j), std::set<std::string> { c.measurement }) << c.faults << ": " << j["failed"].dump();
     }

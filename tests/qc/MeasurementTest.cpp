@@ -150,6 +150,82 @@ TEST(GuidedProcedure, WeightsAreTakenAtTheirPlateausAndAStepCanBeRedone)
     EXPECT_EQ(activation->value, 20);
 }
 
+TEST(GuidedProcedure, TheEraserMustReportInvertInHoverThenEraserInContact)
+{
+    const struct {
+        const char* pen;
+        std::uint16_t hoverButtons; // while the turned-over pen nears the surface
+        std::uint16_t touchButtons; // ... and touches it
+        double want;
+    } cases[] = {
+        { "good", kPenInvertBit, kPenInvertBit | kPenEraserBit, 1 },
+        { "no invert before the eraser", 0, kPenEraserBit, 0 },
+        { "eraser end reports as the tip", 0, kPenTipBit, 0 },
+        { "invert, then the tip", kPenInvertBit, kPenTipBit, 0 },
+    };
+    for (const auto& c : cases) {
+        GuidedProcedure p = Procedure({ { StepKind::Eraser, 0 } });
+        test::QcClip clip;
+        // The tip still down from the step before is not the eraser's touch.
+        clip.Pen(PenMove, 5000, 5000, 300).Pen(PenUp, 5000, 5000).Pen(Leave, 0, 0);
+        clip.Hovers(5000, 5000, 20, c.hoverButtons);
+        const bool tip = (c.touchButtons & kPenTipBit) != 0;
+        for (int i = 0; i < 20; ++i)
+            clip.Pen(tip ? (i == 0 ? PenDown : PenMove) : Hover, 5000, 5000, 400, c.touchButtons);
+        Play(p, clip);
+        ASSERT_TRUE(p.Done()) << c.pen;
+        const Measurement* eraser = FindMeasurement(p.Measurements(), "eraser");
+        ASSERT_TRUE(eraser) << c.pen;
+        EXPECT_EQ(eraser->value, c.want) << c.pen;
+        EXPECT_EQ(eraser->Result(), c.want == 1 ? MeasurementResult::Pass : MeasurementResult::Fail) << c.pen;
+    }
+}
+
+TEST(GuidedProcedure, AccuracyIsTheErrorThatTheRequiredShareOfTapsStaysWithin)
+{
+    const std::vector<TargetPoint> grid = TargetGrid(100, 100, 16);
+    ASSERT_EQ(grid.size(), 16u);
+    EXPECT_EQ(grid.front(), (TargetPoint { 3.5, 3.5 }));
+    EXPECT_EQ(grid.back(), (TargetPoint { 96.5, 96.5 }));
+    EXPECT_EQ(TargetGrid(100, 60, 1), (std::vector<TargetPoint> { { 50, 30 } }));
+    EXPECT_TRUE(TargetGrid(6, 100, 16).empty()); // no room inside the insets
+
+    // Every tap 0.5 mm off (50 counts on x), and `far` of them 2 mm off.
+    const struct {
+        int far;
+        double want;
+    } cases[] = { { 0, 0.5 }, { 2, 0.5 }, { 3, 2.0 } };
+    for (const auto& c : cases) {
+        GuidedProcedure p = Procedure({ { StepKind::Targets, 0 } });
+        test::QcClip clip;
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            const int off = static_cast<int>(i) < c.far ? 200 : 50;
+            const auto x = static_cast<std::int32_t>(std::lround(grid[i].xMm * 100)) + off;
+            const auto y = static_cast<std::int32_t>(std::lround(grid[i].yMm * 100));
+            EXPECT_EQ(p.TargetIndex(), i);
+            clip.events.clear();
+            clip.Hovers(x, y, 3).Pen(PenDown, x, y, 300).Pen(PenMove, x + 30, y, 300).Pen(PenUp, x, y);
+            Play(p, clip);
+        }
+        ASSERT_TRUE(p.Done()) << c.far;
+        const Measurement* accuracy = FindMeasurement(p.Measurements(), "accuracy");
+        ASSERT_TRUE(accuracy);
+        EXPECT_NEAR(accuracy->value, c.want, 1e-9) << c.far;
+        EXPECT_EQ(accuracy->Result(), c.far <= 2 ? MeasurementResult::Pass : MeasurementResult::Fail) << c.far;
+    }
+
+    // A profile that states its display's size keeps it over what the system says.
+    MeasureSetup setup;
+    setup.widthMm = setup.heightMm = 100;
+    setup.screenWidthMm = 120;
+    setup.screenHeightMm = 80;
+    setup.steps = { { StepKind::Targets, 0 } };
+    GuidedProcedure stated(setup);
+    stated.SetScreen(300, 200);
+    EXPECT_EQ(stated.ScreenWidthMm(), 120);
+    EXPECT_EQ(stated.Targets().back(), (TargetPoint { 116.5, 76.5 }));
+}
+
 TEST(ProfileFile, TheMeasuringStepsAndLimitsRoundTripAndMistakesAreNamed)
 {
     QcProfile p;
@@ -160,6 +236,12 @@ TEST(ProfileFile, TheMeasuringStepsAndLimitsRoundTripAndMistakesAreNamed)
     p.measure.logCurve = true;
     p.measure.limits["jitter-contact"] = { std::nullopt, 0.3, 0.02 };
     p.measure.leftOut = { "ghosts" };
+    p.measure.steps.push_back({ StepKind::Targets, 0 });
+    p.measure.steps.push_back({ StepKind::Eraser, 0 });
+    p.measure.targets = 9;
+    p.measure.targetsWithin = 8;
+    p.measure.screenWidthMm = 344;
+    p.measure.screenHeightMm = 194;
     QcProfile back;
     std::string error;
     ASSERT_TRUE(ProfileFromJson(ProfileToJson(p), back, error)) << error;
@@ -179,6 +261,8 @@ TEST(ProfileFile, TheMeasuringStepsAndLimitsRoundTripAndMistakesAreNamed)
         { R"({"sizeMm": [216, 135], "steps": ["juggle"]})", "juggle" },
         { R"({"sizeMm": [216, 135], "limits": {"linearity": 0.4}})", "limits.linearity" },
         { R"({"sizeMm": [216, 135], "limits": {"linearity": {"upper": "0.4"}}})", "wrong type" },
+        { R"({"sizeMm": [216, 135], "targets": 9, "targetsWithin": 10})", "targetsWithin" },
+        { R"({"sizeMm": [216, 135], "screenMm": [344]})", "screenMm" },
     };
     for (const auto& c : bad) {
         EXPECT_FALSE(ProfileFromJson(base + c.measure + "}", back, error)) << c.measure;

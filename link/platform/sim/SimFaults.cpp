@@ -128,10 +128,12 @@ bool ParseSimFaults(std::string_view text, SimFaults& faults, std::string& error
             f.deadWheelStep = value == "up" ? +1 : -1;
         } else if (name == "guided" && value.empty()) {
             f.guided = true;
-        } else if (name == "noise-mm" || name == "bow-mm" || name == "activation-g" || name == "hover-mm") {
+        } else if (name == "noise-mm" || name == "bow-mm" || name == "activation-g" || name == "hover-mm"
+            || name == "tap-mm") {
             double* field = name == "noise-mm" ? &f.pen.noiseMm
                 : name == "bow-mm"             ? &f.pen.bowMm
                 : name == "activation-g"       ? &f.pen.activationG
+                : name == "tap-mm"             ? &f.pen.tapMm
                                                : &f.pen.hoverMm;
             if (!ParseFigure(value, 0, 1000, *field)) {
                 error = "fault " + quoted + ": " + std::string(name) + " takes a number from 0 to 1000";
@@ -143,6 +145,20 @@ bool ParseSimFaults(std::string_view text, SimFaults& faults, std::string& error
                 return false;
             }
             f.pen.logCurve = value == "log";
+        } else if (name == "eraser") {
+            if (value != "dead" && value != "no-invert" && value != "good") {
+                error = "fault " + quoted + ": eraser takes dead, no-invert or good";
+                return false;
+            }
+            f.pen.eraser = value == "dead" ? SimEraser::Dead
+                : value == "no-invert"     ? SimEraser::NoInvert
+                                           : SimEraser::Good;
+        } else if (name == "targets") {
+            if (!ParseInt(value, 10, 0, 64, v)) {
+                error = "fault " + quoted + ": targets takes a count from 0 to 64";
+                return false;
+            }
+            f.pen.targets = static_cast<int>(v);
         } else if (name == "ghosts" || name == "duplicates" || name == "backwards") {
             if (!ParseInt(value, 10, 0, 20, v)) {
                 error = "fault " + quoted + ": " + std::string(name) + " takes a count from 0 to 20";
@@ -155,7 +171,7 @@ bool ParseSimFaults(std::string_view text, SimFaults& faults, std::string& error
         } else {
             error = "unknown fault " + quoted
                 + " (key-dead, pressure-cap, stall-ms, product-id, rate, barrel-dead, wheel-dead, guided, noise-mm,"
-                  " bow-mm, curve, activation-g, hover-mm, ghosts, duplicates, backwards)";
+                  " bow-mm, curve, activation-g, hover-mm, ghosts, duplicates, backwards, targets, tap-mm, eraser)";
             return false;
         }
     }

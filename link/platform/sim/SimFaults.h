@@ -32,7 +32,7 @@ struct SimFaults {
 
 // Reads a comma-separated list such as "key-dead=3,pressure-cap=70,stall-ms=400,product-id=0x1234,rate=100,
 // barrel-dead=1,wheel-dead=down", and for the measuring steps "guided,noise-mm=0.3,bow-mm=1,curve=linear,
-// activation-g=30,hover-mm=4.5,ghosts=2,duplicates=2,backwards=2"
+// activation-g=30,hover-mm=4.5,ghosts=2,duplicates=2,backwards=2,targets=16,tap-mm=1,eraser=dead"
 // into `faults` (adding to what it holds). False with a message naming the entry on anything else.
 bool ParseSimFaults(std::string_view text, SimFaults& faults, std::string& error);
 

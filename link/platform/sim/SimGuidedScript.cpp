@@ -1,5 +1,7 @@
 #include "link/platform/sim/SimGuidedScript.h"
 
+#include "link/pointer/TargetGrid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -102,6 +104,16 @@ public:
         }
     }
 
+    // A short touch on a point, landing `offMm` from it (down and to the right).
+    void Tap(double xMm, double yMm, double offMm)
+    {
+        const int pressure = pen_.PressureAt(100, g_.maxPressure);
+        const double d = offMm / std::numbers::sqrt2;
+        for (int i = 0, n = Reports(0.1); i < n; ++i)
+            Report(kTouch, xMm + d, yMm + d, pressure);
+        Report(kHover, xMm + d, yMm + d, 0);
+    }
+
     std::vector<SimReport> Take() { return std::move(script_); }
 
 private:
@@ -149,6 +161,13 @@ std::vector<SimReport> BuildGuidedScript(
     op.Glide(cx, cy, left, cy + 20, 0.1);
     op.Stroke(left, cy + 20, right, cy + 20, 100, 1.5, false); // at a steady weight
     op.Glide(right, cy + 20, right, cy + 20, 0.05);
+    double x = right, y = cy + 20;
+    for (const TargetPoint& t : TargetGrid(pen.widthMm, pen.heightMm, pen.targets)) {
+        op.Glide(x, y, t.xMm, t.yMm, 0.15);
+        op.Tap(t.xMm, t.yMm, pen.tapMm);
+        x = t.xMm;
+        y = t.yMm;
+    }
     op.Away(0.2);
     return op.Take();
 }

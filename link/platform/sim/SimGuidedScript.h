@@ -11,6 +11,13 @@
 
 namespace tavik {
 
+// What the standards-based pen's eraser end reports when the pen is turned over.
+enum class SimEraser {
+    Good, // invert while it nears the surface, then the eraser touching
+    Dead, // nothing of its own: it reports as the tip does
+    NoInvert, // the eraser touching, with no invert before it
+};
+
 // How the simulated pen behaves physically. The default is a good unit.
 struct SimPen {
     double widthMm = 254; // the active area that SimGeometry's counts span
@@ -23,6 +30,9 @@ struct SimPen {
     int ghosts = 0; // far-off reports thrown into the demonstration strokes
     int duplicates = 0; // reports repeated in the ruler stroke
     int backwards = 0; // reports stepping back in the ruler stroke
+    int targets = 0; // accuracy targets the operator taps, as at a pen display (0: none)
+    double tapMm = 0.1; // how far from its target's centre a tap lands
+    SimEraser eraser = SimEraser::Good;
 
     // Pressure (0..maxPressure) under a weight in grams, 0 below the activation weight.
     int PressureAt(double grams, int maxPressure) const;
@@ -30,7 +40,8 @@ struct SimPen {
 };
 
 // The operator's steps at `reportsPerSecond`, then nothing else: the caller appends the
-// demonstration script. Weights are those of the default measuring steps.
+// demonstration script. Weights are those of the default measuring steps; the targets, when
+// the pen has any, are tapped last, the pen's area taken for the screen (a pen display's).
 std::vector<SimReport> BuildGuidedScript(
     const SimGeometry& geometry, const SimPen& pen, int reportsPerSecond, std::size_t length);
 

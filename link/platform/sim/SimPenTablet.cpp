@@ -8,8 +8,9 @@ namespace tavik {
 
 namespace {
 
-// Byte 1 of the vendor tablet's pen reports.
+// Byte 1 of the vendor tablet's pen reports, and their length with the coordinates' high bytes.
 constexpr std::uint8_t kVendorPenMask = 0xE0, kVendorPen = 0xA0, kVendorLeave = 0xC0;
+constexpr std::size_t kVendorLength = 12;
 
 std::int8_t TiltAlong(std::int32_t value, std::int32_t max, int from, int to)
 {
@@ -39,9 +40,15 @@ SimReport SimStandardPenReport(const SimPenSample& s)
 
 std::vector<SimReport> BuildStandardPenScript(const SimGeometry& g)
 {
-    constexpr std::size_t kVendorLength = 12;
+    return StandardPenScriptFrom(BuildTabletScript(g, kVendorLength), g);
+}
+
+std::vector<SimReport> StandardPenScriptFrom(const std::vector<SimReport>& vendor, const SimGeometry& g)
+{
     std::vector<SimReport> script;
-    for (const auto& v : BuildTabletScript(g, kVendorLength)) {
+    for (const auto& v : vendor) {
+        if (v.size() < kVendorLength)
+            continue;
         SimPenSample s;
         if (v[1] == kVendorLeave) {
             script.push_back(SimStandardPenReport(s));
@@ -65,11 +72,52 @@ std::vector<SimReport> BuildStandardPenScript(const SimGeometry& g)
     return script;
 }
 
+std::vector<SimReport> BuildEraserTurnOver(const SimGeometry& g, const SimPen& pen, int reportsPerSecond)
+{
+    const int perSecond = std::max(1, reportsPerSecond);
+    const auto reports = [perSecond](double seconds) { return std::max(1, static_cast<int>(seconds * perSecond)); };
+    std::vector<SimReport> script;
+    const auto add = [&script](SimPenSample s, int count) {
+        for (int i = 0; i < count; ++i)
+            script.push_back(SimStandardPenReport(s));
+    };
+    const bool dead = pen.eraser == SimEraser::Dead;
+    SimPenSample s;
+    add(s, reports(0.3)); // turned over away from the surface
+    s.inRange = true;
+    s.x = static_cast<std::uint16_t>(std::clamp(g.maxX / 2, 0, 0xFFFF));
+    s.y = static_cast<std::uint16_t>(std::clamp(g.maxY / 2, 0, 0xFFFF));
+    s.invert = pen.eraser == SimEraser::Good;
+    add(s, reports(0.4)); // nearing the surface
+    s.pressure = static_cast<std::uint16_t>(std::clamp(pen.PressureAt(100, g.maxPressure), 0, 0xFFFF));
+    (dead ? s.tip : s.eraser) = true;
+    add(s, reports(0.5)); // rubbing
+    s.pressure = 0;
+    s.tip = s.eraser = false;
+    add(s, reports(0.2));
+    add(SimPenSample {}, reports(0.2));
+    return script;
+}
+
 SimPenTablet::SimPenTablet(SimPenTabletConfig config)
     : config_(config)
-    , script_(BuildStandardPenScript(config.geometry))
 {
     config_.reportsPerSecond = std::clamp(config_.reportsPerSecond, 1, 8000);
+    const SimFaults& faults = config_.faults;
+    script_ = StandardPenScriptFrom(
+        ApplySimFaults(BuildTabletScript(config_.geometry, kVendorLength), faults, config_.geometry), config_.geometry);
+    if (faults.guided) {
+        SimFaults measured = faults; // ghosts go into the demonstration only
+        measured.pen.ghosts = 0;
+        std::vector<SimReport> guided = StandardPenScriptFrom(
+            ApplySimFaults(BuildGuidedScript(config_.geometry, faults.pen, config_.reportsPerSecond, kVendorLength),
+                measured, config_.geometry),
+            config_.geometry);
+        const std::vector<SimReport> eraser
+            = BuildEraserTurnOver(config_.geometry, faults.pen, config_.reportsPerSecond);
+        guided.insert(guided.end(), eraser.begin(), eraser.end());
+        script_.insert(script_.begin(), guided.begin(), guided.end());
+    }
 }
 
 void SimPenTablet::SetPlugged(bool plugged)

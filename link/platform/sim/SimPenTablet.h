@@ -10,6 +10,7 @@
 #include "link/platform/QueuedHotPlugMonitor.h"
 #include "link/platform/SimulatedDevice.h"
 #include "link/platform/SimulatedDeviceHandle.h"
+#include "link/platform/sim/SimFaults.h"
 #include "link/platform/sim/SimPendingReports.h"
 #include "link/platform/sim/SimScript.h"
 
@@ -42,12 +43,21 @@ SimReport SimStandardPenReport(const SimPenSample& sample);
 // into a standard one with a tilt that follows the position; key and wheel
 // reports are left out.
 std::vector<SimReport> BuildStandardPenScript(const SimGeometry& geometry);
+// The same turning of any vendor-tablet script (12-byte reports).
+std::vector<SimReport> StandardPenScriptFrom(const std::vector<SimReport>& vendor, const SimGeometry& geometry);
+
+// The operator turns the pen over at the middle of the area and touches it with the eraser
+// end, as the pen's eraser behaves, then takes the pen away.
+std::vector<SimReport> BuildEraserTurnOver(const SimGeometry& geometry, const SimPen& pen, int reportsPerSecond);
 
 struct SimPenTabletConfig {
     int reportsPerSecond = 200; // 1..8000
     std::size_t pendingReports = kHidrawPendingReports; // kept for each handle, as hidraw keeps them
     bool loop = true;
     SimGeometry geometry;
+    // The pen's faults; with `guided`, a simulated operator works the measuring steps, the
+    // eraser's last, before the demonstration strokes.
+    SimFaults faults;
 };
 
 class SimPenTablet : private SimulatedDevice {
