@@ -45,7 +45,7 @@ std::int32_t ConnectionController::OnConnectionChange(const ConnectionRecord& re
         session_.Start();
         RefreshIdentity();
         if (link_->IsTabletOpen())
-            feed_->Identified(MakeUnitIdentity(MakeTabletInfo(link_->Identity())));
+            feed_->Identified(MakeUnitIdentity(MakeTabletInfo(link_->Identity()), link_->OpenPenInterface().get()));
     }
     return 0;
 }

@@ -120,7 +120,8 @@ void Checklist::UpdateCornerBoxes()
 {
     observer_.SetCornerBoxes(RangeX(), RangeY(), profile_.thresholds.cornerFraction);
     if (procedure_)
-        procedure_->SetScale(RangeX(), RangeY(), RangePressure());
+        procedure_->SetScale(RangeX(), RangeY(), RangePressure(), identity_ ? identity_->widthMm : 0,
+            identity_ ? identity_->heightMm : 0);
 }
 
 int Checklist::Ghosts() const

@@ -32,10 +32,17 @@ GuidedProcedure::GuidedProcedure(MeasureSetup setup)
         SetScreen(setup_.widthMm, setup_.heightMm);
 }
 
-void GuidedProcedure::SetScale(std::int32_t maxX, std::int32_t maxY, std::int32_t maxPressure)
+void GuidedProcedure::SetScale(
+    std::int32_t maxX, std::int32_t maxY, std::int32_t maxPressure, double widthMm, double heightMm)
 {
-    mmPerX_ = maxX > 0 ? setup_.widthMm / maxX : 0;
-    mmPerY_ = maxY > 0 ? setup_.heightMm / maxY : 0;
+    const bool stated = setup_.widthMm > 0 && setup_.heightMm > 0;
+    const double width = stated ? setup_.widthMm : widthMm;
+    const double height = stated ? setup_.heightMm : heightMm;
+    mmPerX_ = maxX > 0 && width > 0 ? width / maxX : 0;
+    mmPerY_ = maxY > 0 && height > 0 ? height / maxY : 0;
+    // Without a stated screen, the targets are placed on the active area, now known.
+    if (!stated && setup_.screenWidthMm <= 0 && screenWidthMm_ <= 0 && width > 0)
+        SetScreen(width, height);
     maxX_ = maxX;
     maxY_ = maxY;
     maxPressure_ = maxPressure;

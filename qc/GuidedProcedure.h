@@ -35,7 +35,10 @@ public:
     explicit GuidedProcedure(MeasureSetup setup);
 
     // Counts to millimetres and the pressure's full scale, from the unit's ranges.
-    void SetScale(std::int32_t maxX, std::int32_t maxY, std::int32_t maxPressure);
+    // `widthMm` × `heightMm`: the unit's active area as its descriptor gives it (0 unknown),
+    // taken when the profile states none.
+    void SetScale(
+        std::int32_t maxX, std::int32_t maxY, std::int32_t maxPressure, double widthMm = 0, double heightMm = 0);
     bool Scaled() const { return mmPerX_ > 0 && mmPerY_ > 0 && maxPressure_ > 0; }
     // The size of the screen the unit is mapped to, for the accuracy targets, when the profile
     // does not state it; until then the active area's size stands for it.

@@ -37,7 +37,7 @@ struct MeasureLimit {
 };
 
 struct MeasureSetup {
-    double widthMm = 0; // the active area; 0: the unit is not measured in millimetres
+    double widthMm = 0; // the active area; 0: as the unit's report descriptor gives it
     double heightMm = 0;
     std::vector<MeasureStep> steps;
     double spacerMm = 5;

@@ -119,10 +119,11 @@ Json MeasureToJson(const MeasureSetup& m)
             l["marginal"] = *limit.marginal;
         limits[name] = l;
     }
-    Json j = { { "sizeMm", { m.widthMm, m.heightMm } }, { "steps", steps }, { "spacerMm", m.spacerMm },
-        { "activationG", m.activationG }, { "logCurve", m.logCurve }, { "maxJumpMm", m.maxJumpMm },
-        { "targets", m.targets }, { "targetsWithin", m.targetsWithin }, { "limits", limits }, { "leftOut", m.leftOut },
-        { "golden", m.golden } };
+    Json j = { { "steps", steps }, { "spacerMm", m.spacerMm }, { "activationG", m.activationG },
+        { "logCurve", m.logCurve }, { "maxJumpMm", m.maxJumpMm }, { "targets", m.targets },
+        { "targetsWithin", m.targetsWithin }, { "limits", limits }, { "leftOut", m.leftOut }, { "golden", m.golden } };
+    if (m.widthMm > 0)
+        j["sizeMm"] = { m.widthMm, m.heightMm };
     if (m.screenWidthMm > 0)
         j["screenMm"] = { m.screenWidthMm, m.screenHeightMm };
     return j;
@@ -147,10 +148,13 @@ bool MeasureFromJson(const Json& j, MeasureSetup& m, std::string& error)
         || !Read(j, "targetsWithin", m.targetsWithin, "measure.", error)
         || !Read(j, "screenMm", screen, "measure.", error))
         return false;
-    if (size.size() != 2 || !(size[0] > 0) || !(size[1] > 0))
-        return fail("sizeMm\" must be the active area's width and height in millimetres, e.g. [216.0, 135.0]");
-    m.widthMm = size[0];
-    m.heightMm = size[1];
+    // Left out, the size comes from the unit's report descriptor when its units give one.
+    if (!size.empty()) {
+        if (size.size() != 2 || !(size[0] > 0) || !(size[1] > 0))
+            return fail("sizeMm\" must be the active area's width and height in millimetres, e.g. [216.0, 135.0]");
+        m.widthMm = size[0];
+        m.heightMm = size[1];
+    }
     if (!(m.maxJumpMm > 0) || !(m.activationG > 0) || !(m.spacerMm > 0))
         return fail("maxJumpMm\", \"activationG\" and \"spacerMm\" must be more than 0");
     if (m.targets < 1 || m.targets > 64 || m.targetsWithin < 1 || m.targetsWithin > m.targets)

@@ -89,6 +89,10 @@ UnitIdentity IdentityOf(const HidRecordingDevice& device, const PenInterface& pe
     id.maxX = pen.maxX;
     id.maxY = pen.maxY;
     id.maxPressure = pen.maxPressure;
+    if (pen.hasSize) {
+        id.widthMm = pen.widthMm;
+        id.heightMm = pen.heightMm;
+    }
     return id;
 }
 

@@ -20,7 +20,7 @@ std::string NormalizeHexId(const std::string& text)
     return s;
 }
 
-UnitIdentity MakeUnitIdentity(const TabletInfo& info)
+UnitIdentity MakeUnitIdentity(const TabletInfo& info, const PenInterface* pen)
 {
     UnitIdentity id;
     id.vendorId = NormalizeHexId(info.GetVendorIdText());
@@ -31,6 +31,10 @@ UnitIdentity MakeUnitIdentity(const TabletInfo& info)
     id.maxX = info.maxX;
     id.maxY = info.maxY;
     id.maxPressure = info.maxPressure;
+    if (pen != nullptr && pen->hasSize) {
+        id.widthMm = pen->widthMm;
+        id.heightMm = pen->heightMm;
+    }
     return id;
 }
 

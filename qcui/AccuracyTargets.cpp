@@ -20,8 +20,8 @@ AccuracyTargets::AccuracyTargets(QWidget* parent)
     setPalette(p);
 }
 
-void AccuracyTargets::ShowTargets(QScreen* screen, std::vector<TargetPoint> targets, double widthMm,
-    double heightMm, std::size_t next, double limitMm, const QString& instruction)
+void AccuracyTargets::ShowTargets(QScreen* screen, std::vector<TargetPoint> targets, double widthMm, double heightMm,
+    std::size_t next, double limitMm, const QString& instruction)
 {
     const bool moved = targets != targets_ || widthMm != widthMm_ || heightMm != heightMm_;
     targets_ = std::move(targets);
@@ -56,7 +56,9 @@ void AccuracyTargets::paintEvent(QPaintEvent*)
         const QPointF at = PixelOf(targets_[i]);
         const bool current = i == next_;
         const double arm = current ? std::max(20.0, 5 * pxPerMm) : std::max(6.0, 1.5 * pxPerMm);
-        const QColor colour = current ? QColor(0xC6, 0x28, 0x28) : i < next_ ? QColor(0x7C, 0xB3, 0x42) : QColor(0xB0, 0xB0, 0xB0);
+        const QColor colour = current ? QColor(0xC6, 0x28, 0x28)
+            : i < next_               ? QColor(0x7C, 0xB3, 0x42)
+                                      : QColor(0xB0, 0xB0, 0xB0);
         painter.setPen(QPen(colour, current ? 1.5 : 1));
         painter.drawLine(at - QPointF(arm, 0), at + QPointF(arm, 0));
         painter.drawLine(at - QPointF(0, arm), at + QPointF(0, arm));

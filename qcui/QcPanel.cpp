@@ -284,7 +284,8 @@ QcPanel::QcPanel(Options options, QWidget* parent)
     // A tablet already open is the first unit.
     if (options_.link->IsTabletOpen()) {
         feed->Plugged();
-        feed->Identified(MakeUnitIdentity(MakeTabletInfo(options_.link->Identity())));
+        feed->Identified(
+            MakeUnitIdentity(MakeTabletInfo(options_.link->Identity()), options_.link->OpenPenInterface().get()));
     }
 
     timer_ = new QTimer(this);

@@ -115,6 +115,39 @@ TEST(GuidedProcedure, AStillWindowIsFoundOnceThePenStopsMoving)
     EXPECT_NEAR(p.Measurements()[0].value, 0.03, 0.001);
 }
 
+TEST(GuidedProcedure, MillimetresComeFromTheProfileOrElseTheUnitsDescriptor)
+{
+    const struct {
+        const char* unit;
+        double profileMm; // the profile's stated size (square), 0 none
+        double descriptorMm; // what the unit's descriptor gives, 0 no physical range
+        std::optional<double> jitterMm; // of a pen held still within ±3 of 10000 counts
+    } cases[] = {
+        { "vendor tablet, size from the profile", 100, 0, 0.03 },
+        { "descriptor with a physical range", 0, 200, 0.06 },
+        { "the profile's size wins over the descriptor's", 100, 200, 0.03 },
+        { "descriptor without one, no size stated: not measured", 0, 0, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        MeasureSetup setup;
+        setup.widthMm = setup.heightMm = c.profileMm;
+        setup.steps = { { StepKind::StillContact, 0 } };
+        GuidedProcedure p(setup);
+        p.SetScale(10000, 10000, 1000, c.descriptorMm, c.descriptorMm);
+        EXPECT_EQ(p.Scaled(), c.jitterMm.has_value()) << c.unit;
+        test::QcClip clip;
+        clip.Pen(PenDown, 5000, 5000, 300);
+        for (int i = 0; i < 401; ++i)
+            clip.Pen(PenMove, 5000 + (i % 3 - 1) * 3, 5000, 300);
+        Play(p, clip);
+        const Measurement* jitter = FindMeasurement(p.Measurements(), "jitter-contact");
+        ASSERT_EQ(jitter != nullptr, c.jitterMm.has_value()) << c.unit;
+        if (jitter) {
+            EXPECT_NEAR(jitter->value, *c.jitterMm, 0.001) << c.unit;
+        }
+    }
+}
+
 TEST(GuidedProcedure, WeightsAreTakenAtTheirPlateausAndAStepCanBeRedone)
 {
     GuidedProcedure p = Procedure({ { StepKind::Weight, 20 }, { StepKind::Weight, 50 }, { StepKind::Weight, 100 } });
@@ -257,7 +290,7 @@ TEST(ProfileFile, TheMeasuringStepsAndLimitsRoundTripAndMistakesAreNamed)
         const char* measure;
         const char* message;
     } bad[] = {
-        { R"({"steps": ["line"]})", "sizeMm" },
+        { R"({"sizeMm": [216], "steps": ["line"]})", "sizeMm" },
         { R"({"sizeMm": [216, 135], "steps": ["juggle"]})", "juggle" },
         { R"({"sizeMm": [216, 135], "limits": {"linearity": 0.4}})", "limits.linearity" },
         { R"({"sizeMm": [216, 135], "limits": {"linearity": {"upper": "0.4"}}})", "wrong type" },
