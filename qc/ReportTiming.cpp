@@ -18,9 +18,14 @@ void ReportTiming::Feed(const ReportArrival& r)
             // stall, and the interval that ended on it is taken back.
             if (haveAnchor_ && anchor_.stampUs == previous_.stampUs && anchorInterval_) {
                 onTime_.pop_back();
-                anchorInterval_ = false;
+                anchorInterval_ = beforeAnchorInterval_;
+                beforeAnchorInterval_ = false;
                 ++open_.lateReports;
                 anchor_ = beforeAnchor_;
+            }
+            if (haveAnchor_ && anchorInterval_ && !onTime_.empty()) {
+                open_.hasPrior = true;
+                open_.prior = onTime_.size() - 1;
             }
             if (haveAnchor_)
                 open_.awayUs = r.stampUs - anchor_.stampUs;
@@ -44,6 +49,7 @@ void ReportTiming::Feed(const ReportArrival& r)
             interval = true;
         }
         beforeAnchor_ = anchor_;
+        beforeAnchorInterval_ = anchorInterval_;
         anchor_ = r;
         anchorInterval_ = interval;
         haveAnchor_ = true;
@@ -62,19 +68,32 @@ TimingVerdict ReportTiming::Judge(const TimingLimits& limits) const
     if (v.medianUs <= 0)
         return v;
     v.limitUs = limits.gapFactor * v.medianUs;
-    for (std::int64_t dt : onTime_) {
-        if (static_cast<double>(dt) > v.limitUs) {
+    const double closest = limits.spacingFraction * v.medianUs;
+    // An interval that ended on a report which, as the stall after it shows, had waited for
+    // the reader: shortened by that wait, it may be no gap at all.
+    std::vector<bool> excused(onTime_.size(), false);
+    for (const Stall& s : stalls_) {
+        if (!s.hasPrior || s.prior >= onTime_.size())
+            continue;
+        const double waited = (s.lateReports + 1.0) * closest - static_cast<double>(s.spanUs);
+        const auto prior = static_cast<double>(onTime_[s.prior]);
+        if (waited > 0 && prior > v.limitUs && prior - waited <= v.limitUs)
+            excused[s.prior] = true;
+    }
+    for (std::size_t i = 0; i < onTime_.size(); ++i) {
+        if (static_cast<double>(onTime_[i]) > v.limitUs && !excused[i]) {
             ++v.gaps;
-            v.longestGapUs = std::max(v.longestGapUs, dt);
+            v.longestGapUs = std::max(v.longestGapUs, onTime_[i]);
         }
     }
-    const double closest = limits.spacingFraction * v.medianUs;
     for (const Stall& s : stalls_) {
         const double intervals = s.lateReports + 1.0;
         const double average = static_cast<double>(s.spanUs) / intervals;
         // The widest one interval can be when the others come at the unit's pace.
         const double widest = static_cast<double>(s.spanUs) - s.lateReports * closest;
-        const bool away = static_cast<double>(s.awayUs) > v.limitUs;
+        const bool waitedBefore = s.hasPrior && s.prior < excused.size() && excused[s.prior];
+        const std::int64_t awayUs = waitedBefore ? std::max(s.awayUs, onTime_[s.prior]) : s.awayUs;
+        const bool away = static_cast<double>(awayUs) > v.limitUs;
         bool hidden = false;
         if (s.inRange) {
             // The tail is at least as long as the unit's last interval; an average over the
@@ -91,7 +110,7 @@ TimingVerdict ReportTiming::Judge(const TimingLimits& limits) const
         }
         if (away || hidden) {
             ++v.stalls;
-            v.longestStallUs = std::max(v.longestStallUs, s.awayUs);
+            v.longestStallUs = std::max(v.longestStallUs, awayUs);
         }
     }
     return v;

@@ -5,7 +5,9 @@
 // stall) is reconstructed from the reports it held. A unit's reports are clocked: it sends
 // one per median interval. N reports held over a span S at that pace fill N intervals; what
 // is left of S is the widest gap they could hide. Over the limit, the stall hides what the
-// unit did; an average interval over the limit proves the unit had a gap.
+// unit did; an average interval over the limit proves the unit had a gap. More reports than S
+// has room for were sent before the stall's first report was read: that one had waited too,
+// and the long interval it seemed to end was the reader's as well.
 
 #include "link/core/ReportArrival.h"
 
@@ -55,6 +57,8 @@ private:
         std::int64_t tailUs = 0; // from the last late report to the next on-time one
         int lateReports = 0;
         bool inRange = false;
+        bool hasPrior = false; // the report it began after ended an on-time interval ...
+        std::size_t prior = 0; // ... this one of onTime_
     };
 
     std::vector<std::int64_t> onTime_;
@@ -65,6 +69,7 @@ private:
     ReportArrival beforeAnchor_; // the on-time report before it
     bool haveAnchor_ = false;
     bool anchorInterval_ = false; // the anchor ended an on-time interval (the last in onTime_)
+    bool beforeAnchorInterval_ = false; // ... and the report before it did
     Stall open_; // the stall in progress, while lateReports > 0
     std::uint64_t reports_ = 0;
     std::uint64_t late_ = 0;

@@ -53,6 +53,19 @@ struct Timeline {
         sent = back;
         return *this;
     }
+    // As WokenLate, but once that report is read the reader is away again for againUs
+    // before the burst of those that waited.
+    Timeline& WokenLateThenAway(std::int64_t delayUs, std::int64_t againUs)
+    {
+        sent += 5000;
+        reports.push_back({ sent + delayUs, false, inRange });
+        const std::int64_t back = sent + delayUs + againUs;
+        int held = 0;
+        for (std::int64_t at = sent + 5000; at <= back; at += 5000)
+            reports.push_back({ back + 20 * held++, true, inRange });
+        sent += 5000 * held;
+        return *this;
+    }
     Timeline& Leave()
     {
         inRange = false;
@@ -93,6 +106,17 @@ TEST(ReportTiming, TellsTheUnitsGapsFromTheStations)
         // Woken 40 ms late for a report that was not waiting yet, then a burst: that report's
         // stamp is the reader's, not the unit's, and its long interval is no gap.
         { "a late wake-up before a burst", Timeline().OnTime(20).WokenLate(40000).OnTime(20), 0, 1, 0 },
+        // The same, but the reader was away again before the burst: the burst holds more
+        // reports than fit after the late one, so that one had waited too.
+        { "a late wake-up, then away again", Timeline().OnTime(20).WokenLateThenAway(15000, 6000).OnTime(20), 0, 1, 0 },
+        // A gap of the unit, then the reader away right after the report that ended it: that
+        // report may have waited too, so the stall could hide a gap, but proves none.
+        { "a gap, then a stall at once", Timeline().OnTime(20).Silent(15000).OnTime(1).Stall(15000, 3).OnTime(20), 0, 1,
+            1 },
+        // A gap, one report on time after it, then a stall the burst of which fits after
+        // that report: the gap stands.
+        { "a gap, an interval, then a stall", Timeline().OnTime(20).Silent(15000).OnTime(2).Stall(15000, 3).OnTime(20),
+            1, 1, 0 },
         // A report read a little late (it came while the last one was handled) is no stall.
         { "late by less than an interval", Timeline().OnTime(10).Stall(5000, 1).OnTime(10), 0, 0, 0 },
         // Back in time, then the unit went quiet: the tail after the burst is a gap of its own.
