@@ -15,9 +15,11 @@
 #include "qc/RecordStore.h"
 #include "qc/RecordedUnit.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -567,13 +569,23 @@ TEST_F(QcStation, UnreachableDatabaseKeepsTheRecordLocallyAndSaysSo)
 // bowed ruler stroke fails linearity and nothing else.
 TEST_F(QcStation, AMeasuredUnitIsGuidedThroughItsStepsAndItsFiguresAreRecorded)
 {
+    // The sample measuring profile, with four accuracy targets tapped last as on a pen display
+    // whose screen is its active area.
+    QcProfile measured;
+    std::string loadError;
     ASSERT_TRUE(
-        QFile::copy(QString::fromLocal8Bit(std::getenv("TAVIK_SOURCE_DIR")) + "/samples/measured.json", profilePath));
+        LoadProfile(std::string(std::getenv("TAVIK_SOURCE_DIR")) + "/samples/measured.json", measured, loadError))
+        << loadError;
+    measured.measure.steps.push_back({ StepKind::Targets, 0 });
+    measured.measure.targets = measured.measure.targetsWithin = 4;
+    measured.measure.screenWidthMm = measured.measure.widthMm;
+    measured.measure.screenHeightMm = measured.measure.heightMm;
+    std::ofstream(profilePath.toStdString()) << ProfileToJson(measured);
     const struct {
         const char* faults;
         const char* banner;
         std::vector<std::string> failed;
-    } cases[] = { { "guided", "PASS", {} }, { "guided,bow-mm=1", "FAIL", { "linearity" } } };
+    } cases[] = { { "guided,targets=4", "PASS", {} }, { "guided,targets=4,bow-mm=1", "FAIL", { "linearity" } } };
     for (const auto& c : cases) {
         SimFaults faults;
         std::string error;
@@ -583,11 +595,20 @@ TEST_F(QcStation, AMeasuredUnitIsGuidedThroughItsStepsAndItsFiguresAreRecorded)
         platform->Tablet().SetSilent(false);
         QStringList steps;
         bool shot = false;
+        bool targetsShown = false;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 panel.Drain();
                 if (!panel.StepText().isEmpty() && !steps.contains(panel.StepText()))
                     steps << panel.StepText();
+                if (panel.StepText().contains(QStringLiteral("Tap the target"))) {
+                    // The targets cover the screen the pen is mapped to while they are tapped.
+                    for (QWidget* w : QApplication::topLevelWidgets()) {
+                        if (w->objectName() == QStringLiteral("accuracyTargets") && w->isVisible()
+                            && w->geometry() == QGuiApplication::primaryScreen()->geometry())
+                            targetsShown = true;
+                    }
+                }
                 if (!shot && panel.StepText().contains(QStringLiteral("20 g"))) {
                     shot = true;
                     if (const char* out = std::getenv("TAVIK_QC_MEASURE_SCREENSHOT"))
@@ -611,12 +632,18 @@ TEST_F(QcStation, AMeasuredUnitIsGuidedThroughItsStepsAndItsFiguresAreRecorded)
         if (gaps != record.items.end() && gaps->status == ItemStatus::Pass) {
             EXPECT_EQ(panel.VerdictText(), QString::fromUtf8(c.banner)) << c.faults << ": " << Describe(panel);
         }
-        // Every step was asked for, in order, in words an operator follows.
-        EXPECT_EQ(steps.size(), 10) << steps.join(QStringLiteral(" | ")).toStdString();
+        // Every step was asked for, in order, in words an operator follows; each target by its number.
+        EXPECT_EQ(steps.size(), 14) << steps.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(steps.value(13).contains(QStringLiteral("Tap the target (4 of 4)")))
+            << steps.value(13).toStdString();
+        EXPECT_TRUE(targetsShown);
+        const Measurement* accuracy = FindMeasurement(panel.Recorded().back().measurements, "accuracy");
+        ASSERT_TRUE(accuracy);
+        EXPECT_LT(accuracy->value, 0.2);
         EXPECT_TRUE(steps.value(2).contains(QStringLiteral("Draw along the ruler"))) << steps.value(2).toStdString();
         EXPECT_TRUE(steps.value(5).contains(QStringLiteral("50 g weight"))) << steps.value(5).toStdString();
         EXPECT_TRUE(panel.StepText().isEmpty());
-        EXPECT_GE(panel.Bars().Measurements().size(), 15u);
+        EXPECT_GE(panel.Bars().Measurements().size(), 16u);
         ASSERT_TRUE(WaitSaved(panel, 1));
     }
     const auto records = StoredRecords(recordsUrl.toStdString());
