@@ -1,6 +1,7 @@
 // tavik: the pen tablet tester's executable.
 
 #include "app/CTavikApp.h"
+#include "app/ParentConsole.h"
 #include "app/StartOptions.h"
 #include "backend/HeadlessRecord.h"
 #include "backend/HidBackend.h"
@@ -25,6 +26,7 @@ bool HasDisplay()
 
 int main(int argc, char** argv)
 {
+    tavik::UseParentConsole();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -3,6 +3,7 @@
 #include "link/text/HexBytes.h"
 
 #include <cctype>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 
@@ -30,9 +31,14 @@ void AppendField(std::string& out, const char* name, std::int64_t value)
 
 void AppendField(std::string& out, const char* name, double value)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, ",\"%s\":%.2f", name, value);
-    out += buf;
+    // std::to_chars rounds the exact binary value, a tie to even (174.625 -> 174.62), the
+    // same on every C library; printf's %.2f rounds ties away from zero on Windows.
+    char buf[320]; // the widest double in fixed notation, two decimals
+    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2).ptr;
+    out += ",\"";
+    out += name;
+    out += "\":";
+    out.append(buf, end);
 }
 
 } // namespace

@@ -31,15 +31,17 @@ public:
             fd_ = -1;
         }
     }
-    ~LockedQueue()
-    {
-        if (fd_ >= 0)
-            ::close(fd_); // releases the lock
-    }
+    ~LockedQueue() { Close(); } // closing releases the lock
     LockedQueue(const LockedQueue&) = delete;
     LockedQueue& operator=(const LockedQueue&) = delete;
 
     bool Ok() const { return fd_ >= 0; }
+    void Close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
 
     std::vector<std::string> Lines() const
     {
@@ -115,8 +117,15 @@ std::string UidOf(const std::string& line)
 std::string TavikDataDir()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg == '/')
+    if (xdg && std::filesystem::path(xdg).is_absolute())
         return std::string(xdg) + "/tavik";
+#ifdef _WIN32
+    // Windows has no HOME, and a program started from its menu runs in its own folder,
+    // which the user cannot write: the user's local application data folder instead.
+    const char* local = std::getenv("LOCALAPPDATA");
+    if (local && std::filesystem::path(local).is_absolute())
+        return std::string(local) + "/tavik";
+#endif
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : ".") + "/.local/share/tavik";
 }
@@ -154,8 +163,12 @@ RecordKeeper::RecordKeeper(std::string url, std::string pendingPath)
         if (uid.empty() || uids.insert(uid).second)
             lines.push_back(line);
     }
-    if (queue.Replace(lines))
-        ::unlink(legacy.c_str());
+    if (!queue.Replace(lines))
+        return;
+    // Windows deletes no file that is still open, and an old queue left behind would be
+    // taken over again, its records sent twice: it is closed (its lock let go) first.
+    old.Close();
+    ::unlink(legacy.c_str());
 }
 
 std::string RecordKeeper::LegacyPendingPath() const

@@ -51,7 +51,7 @@ private:
     std::unique_ptr<RecordStore> store_;
 };
 
-// $XDG_DATA_HOME/tavik (or ~/.local/share/tavik).
+// $XDG_DATA_HOME/tavik (or ~/.local/share/tavik; on Windows %LOCALAPPDATA%\tavik).
 std::string TavikDataDir();
 std::string DefaultRecordsUrl(); // the SQLite file in the data directory
 // The local queue for one records URL, in the data directory; named by a hash of where the

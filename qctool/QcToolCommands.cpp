@@ -40,11 +40,6 @@ std::int64_t NowUnixMicros()
         .count();
 }
 
-std::string RecordsUrlOf(const QcToolOptions& o)
-{
-    return o.recordsUrl.empty() ? DefaultRecordsUrl() : o.recordsUrl;
-}
-
 std::int64_t FirstStamp(const RecordedUnit& unit)
 {
     if (!unit.arrivals.empty())

@@ -1,6 +1,12 @@
 #include "cmake/windows/PosixOnWindows.h"
 
+#include <direct.h>
 #include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 int flock(int fd, int operation)
 {
@@ -41,6 +47,35 @@ int fsync(int fd)
 time_t timegm(struct tm* utc)
 {
     return _mkgmtime(utc);
+}
+
+int setenv(const char* name, const char* value, int overwrite)
+{
+    if (!overwrite && std::getenv(name))
+        return 0;
+    return _putenv_s(name, value) == 0 ? 0 : -1;
+}
+
+int unsetenv(const char* name)
+{
+    // An empty value removes the variable from the C runtime's environment.
+    return _putenv_s(name, "") == 0 ? 0 : -1;
+}
+
+char* mkdtemp(char* pattern)
+{
+    const std::string original = pattern;
+    // _mktemp_s runs out of names after 26 tries of one pattern; each round starts afresh.
+    for (int round = 0; round < 100; ++round) {
+        std::memcpy(pattern, original.c_str(), original.size() + 1);
+        if (_mktemp_s(pattern, original.size() + 1) != 0)
+            return nullptr;
+        if (_mkdir(pattern) == 0)
+            return pattern;
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
 }
 
 int gethostname(char* name, size_t length)

@@ -28,6 +28,12 @@ ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset);
 int fsync(int fd);
 time_t timegm(struct tm* utc);
 
+// The environment as the C runtime's getenv sees it (the tests point XDG_DATA_HOME at a folder).
+int setenv(const char* name, const char* value, int overwrite);
+int unsetenv(const char* name);
+// Makes a new folder named by the pattern, whose last six characters are XXXXXX.
+char* mkdtemp(char* pattern);
+
 // The computer's host name. Winsock's gethostname (int length) needs the network
 // library started first; this one (size_t length) is what a call with sizeof picks.
 int gethostname(char* name, size_t length);

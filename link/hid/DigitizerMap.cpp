@@ -72,6 +72,18 @@ int Nibble(std::uint32_t unit, int index)
     return n & 8 ? n - 16 : n;
 }
 
+// Powers of ten up to 10^22 are exact, and one division rounds correctly: the same on every
+// C library, where std::pow may be an ulp off (MinGW's is), which shows in printed millimetres.
+double PowerOfTen(std::int32_t exponent)
+{
+    if (exponent < -22 || exponent > 22)
+        return std::pow(10.0, exponent);
+    double power = 1.0;
+    for (std::int32_t i = 0; i < exponent || i < -exponent; ++i)
+        power *= 10.0;
+    return exponent < 0 ? 1.0 / power : power;
+}
+
 // Multiplier from physical units to mm (length) or degrees (rotation); 0 when
 // the unit is neither a plain length nor a plain angle.
 double PhysicalScale(std::uint32_t unit, std::int32_t exponent, bool angle)
@@ -79,7 +91,7 @@ double PhysicalScale(std::uint32_t unit, std::int32_t exponent, bool angle)
     if ((unit & ~0xFFu) != 0 || Nibble(unit, 1) != 1)
         return 0;
     const int system = Nibble(unit, 0);
-    const double power = std::pow(10.0, exponent);
+    const double power = PowerOfTen(exponent);
     if (!angle && system == 1)
         return 10.0 * power; // cm
     if (!angle && system == 3)

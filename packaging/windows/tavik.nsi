@@ -2,7 +2,9 @@
 ; Qt platform plugin and the language sample, a Start-menu entry and an
 ; uninstaller. Made by packaging/windows/build-installer, which stages the files.
 ;   makensis -DSTAGE=<staged folder> -DVERSION=<x.y> -DOUTFILE=<setup.exe> tavik.nsi
-Unicode true
+; A 64-bit installer for the 64-bit programs: it writes where they run, with no 32-bit
+; redirection of the registry or Program Files between them.
+Target amd64-unicode
 !ifndef STAGE | VERSION | OUTFILE
 !error "STAGE, VERSION and OUTFILE must be defined"
 !endif

@@ -170,8 +170,10 @@ TEST_F(QcTool, UsageAndUnreadableInputExitTwoWithAMessage)
     const std::string silent = Write("silent.json", "{}");
     const std::string big = Write("big.json", "");
     std::filesystem::resize_file(big, 2 << 20);
+#ifndef _WIN32 // no named pipe takes a file's name on Windows
     const std::string fifo = dir_ / "pipe.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -191,7 +193,9 @@ TEST_F(QcTool, UsageAndUnreadableInputExitTwoWithAMessage)
         { { "check", "--profile", silent, good }, "\"identity\" is missing" },
         { { "check", "--profile", dir_ / "missing.json", good }, "cannot open profile" },
         { { "check", "--profile", dir_.Path(), good }, "is a folder, not a profile file" },
+#ifndef _WIN32
         { { "check", "--profile", fifo, good }, "is a named pipe (FIFO), not a profile file" },
+#endif
         { { "check", "--profile", big, good }, "too large to be a profile" },
         { { "records", "--records", "mysql://x" }, "unknown kind of records database 'mysql:'" },
         { { "check", "--profile", profile, good, "--records", dir_ / "no-such-folder/qc.sqlite" },
@@ -242,6 +246,8 @@ TEST_F(QcTool, UnreachableStoreKeepsTheVerdictLocallyUntilItCanBeWritten)
 
 TEST_F(QcTool, UnreachableServerIsNamedWithoutItsPassword)
 {
+    if (!test::kBuiltWithPostgres)
+        GTEST_SKIP() << "built without PostgreSQL records";
     const std::string profile = Profile();
     const std::string url = "postgresql://qc:s3cret@/qc?host=" + (dir_ / "no-server");
     const ToolRun check = Tool({ "check", "--profile", profile, kData + "good.hid", "--records", url });

@@ -9,6 +9,11 @@
 
 namespace tavik::test {
 
+#ifdef TAVIK_WITH_POSTGRES
+// Whether this build keeps records in PostgreSQL (TAVIK_POSTGRES; the Windows build does not).
+constexpr bool kBuiltWithPostgres = TAVIK_WITH_POSTGRES;
+#endif
+
 inline UnitRecord SampleRecord(const std::string& serial, const std::string& verdict = "pass",
     const std::string& endedAt = "2026-12-15T10:00:00.000Z")
 {

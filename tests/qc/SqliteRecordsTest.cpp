@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -133,6 +132,8 @@ TEST(RecordUrls, QueuesAreKeyedByTheTargetWithoutThePassword)
         { file, dir / "other.sqlite", false },
     };
     for (const auto& c : cases) {
+        if (!test::kBuiltWithPostgres && c.a.rfind("postgres", 0) == 0)
+            continue; // such a build refuses the URL before it names a queue
         SCOPED_TRACE(c.a + " / " + c.b);
         EXPECT_EQ(DefaultPendingPath(c.a) == DefaultPendingPath(c.b), c.same);
         EXPECT_EQ(RecordsTargetKey(c.a).find("wrong"), std::string::npos) << RecordsTargetKey(c.a);
@@ -153,7 +154,11 @@ TEST(RecordUrls, OnlyUrlsThatCanNameADatabaseAreAccepted)
         { "sqlite:" + (dir / "qc.sqlite"), nullptr },
         { "sqlite://" + (dir / "qc.sqlite"), nullptr },
         { "qc.sqlite", nullptr }, // in the current folder
+#ifdef _WIN32
+        { "C:\\tavik-no-such-folder\\line.sqlite", "does not exist" }, // a drive, not a scheme
+#else
         { "C:\\qc\\line.sqlite", nullptr }, // a drive, not a scheme
+#endif
         { "mysql://x", "unknown kind of records database 'mysql:'" },
         { "http://db/qc", "unknown kind of records database 'http:'" },
         { "postgresql://qc@db/qc?colour=blue", "cannot read the records URL" },
@@ -166,6 +171,12 @@ TEST(RecordUrls, OnlyUrlsThatCanNameADatabaseAreAccepted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         std::string error;
+        if (!test::kBuiltWithPostgres && c.url.rfind("postgres", 0) == 0) {
+            // A build without PostgreSQL refuses every PostgreSQL URL, saying why.
+            EXPECT_FALSE(CheckRecordsUrl(c.url, error));
+            EXPECT_NE(error.find("without libpq"), std::string::npos) << error;
+            continue;
+        }
         EXPECT_EQ(CheckRecordsUrl(c.url, error), c.error == nullptr) << error;
         if (c.error) {
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
