@@ -1,5 +1,6 @@
 #include "link/platform/windows/Win32HidFile.h"
 
+#include "link/platform/windows/Win32DescriptorProbe.h"
 #include "link/platform/windows/Win32Text.h"
 
 // After windows.h, which they need.
@@ -135,9 +136,8 @@ bool Win32HidFile::SerialString(std::string& text)
 
 bool Win32HidFile::ReportDescriptor(std::vector<std::uint8_t>& descriptor)
 {
-    // The HID class library hands out only its parsed form of the descriptor.
-    descriptor.clear();
-    return false;
+    // The HID class library hands out only its parsed form of the descriptor: it is rebuilt.
+    return ProbeReportDescriptor(handle_, descriptor);
 }
 
 WinIoOutcome Win32HidFile::Start(WinIoChannel which, std::span<std::uint8_t> bytes)
