@@ -24,8 +24,8 @@ std::vector<std::uint8_t> RebuildFrom(const ReportDescriptor& d)
 {
     std::vector<ProbedCollection> collections;
     for (const HidCollection& c : d.collections)
-        collections.push_back({ static_cast<std::uint16_t>(c.usage >> 16), static_cast<std::uint16_t>(c.usage),
-            c.type, c.parent });
+        collections.push_back(
+            { static_cast<std::uint16_t>(c.usage >> 16), static_cast<std::uint16_t>(c.usage), c.type, c.parent });
     std::vector<ProbedField> fields;
     for (const HidField& f : d.fields) {
         if (f.kind != ReportKind::Input || f.IsConstant() || !f.IsVariable())

@@ -36,19 +36,17 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-constexpr std::uint8_t kInput = 0x80, kCollection = 0xA0, kEndCollection = 0xC0, kUsagePage = 0x04,
-                       kLogicalMin = 0x14, kLogicalMax = 0x24, kPhysicalMin = 0x34, kPhysicalMax = 0x44,
-                       kUnitExponent = 0x54, kUnit = 0x64, kReportSize = 0x74, kReportId = 0x84, kReportCount = 0x94,
-                       kUsage = 0x08;
+constexpr std::uint8_t kInput = 0x80, kCollection = 0xA0, kEndCollection = 0xC0, kUsagePage = 0x04, kLogicalMin = 0x14,
+                       kLogicalMax = 0x24, kPhysicalMin = 0x34, kPhysicalMax = 0x44, kUnitExponent = 0x54, kUnit = 0x64,
+                       kReportSize = 0x74, kReportId = 0x84, kReportCount = 0x94, kUsage = 0x08;
 constexpr std::uint32_t kData = 0x02, kRelative = 0x04, kNullState = 0x40, kConstant = 0x01;
 
 // The collections from the outermost down to `index`.
 std::vector<std::int32_t> PathOf(const std::vector<ProbedCollection>& collections, std::int32_t index)
 {
     std::vector<std::int32_t> path;
-    for (std::size_t guard = 0; index >= 0 && static_cast<std::size_t>(index) < collections.size()
-         && guard <= collections.size();
-         ++guard) {
+    for (std::size_t guard = 0;
+         index >= 0 && static_cast<std::size_t>(index) < collections.size() && guard <= collections.size(); ++guard) {
         path.push_back(index);
         index = collections[static_cast<std::size_t>(index)].parent;
     }

@@ -129,7 +129,8 @@ bool ProbeReportDescriptor(HANDLE handle, std::vector<std::uint8_t>& descriptor)
             const HIDP_LINK_COLLECTION_NODE& n = nodes[i];
             // Node 0 is the top collection; it names itself as its parent.
             const std::int32_t parent = i == 0 ? -1 : static_cast<std::int32_t>(n.Parent);
-            collections.push_back({ n.LinkUsagePage, n.LinkUsage, static_cast<std::uint8_t>(n.CollectionType), parent });
+            collections.push_back(
+                { n.LinkUsagePage, n.LinkUsage, static_cast<std::uint8_t>(n.CollectionType), parent });
         }
     }
 
