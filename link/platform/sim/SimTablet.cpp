@@ -132,7 +132,8 @@ std::uint64_t SimTablet::DroppedWhileFull() const
 bool SimTablet::WaitScriptEnd(std::chrono::milliseconds bound) const
 {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, bound, [&] { return scriptEnded_; });
+    // Reports still pending have been sent but not read yet; callers count what was read.
+    return changed_.wait_for(lock, bound, [&] { return scriptEnded_ && pending_.Empty(); });
 }
 
 int SimTablet::EchoRequests() const
@@ -188,8 +189,10 @@ void SimTablet::VendorHandleOpened()
 void SimTablet::VendorHandleClosed()
 {
     std::lock_guard lock(mutex_);
-    if (--vendorHandles_ == 0)
+    if (--vendorHandles_ == 0) {
         pending_.Clear();
+        changed_.notify_all();
+    }
 }
 
 bool SimTablet::Streaming() const
@@ -289,6 +292,8 @@ ReadResult SimTablet::Read(Handle& handle, bool vendorInterface, std::span<std::
                 result.waiting = first.due <= begun;
                 pending_.Pop();
                 ++sent_;
+                if (scriptEnded_ && pending_.Empty())
+                    changed_.notify_all();
                 if (departures_.size() < departureCapacity_)
                     departures_.push_back(Clock::now());
                 return result;

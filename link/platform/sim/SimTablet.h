@@ -67,7 +67,7 @@ public:
     std::uint64_t ReportsSent() const;
     // Reports sent while the pending ones filled the queue, so never read.
     std::uint64_t DroppedWhileFull() const;
-    // True once a non-looping script has been played to its end.
+    // True once a non-looping script has been played to its end and the host has read all of it.
     bool WaitScriptEnd(std::chrono::milliseconds bound) const;
     int EchoRequests() const;
     int EchoAnswers() const;
