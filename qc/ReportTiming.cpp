@@ -62,11 +62,12 @@ TimingVerdict ReportTiming::Judge(const TimingLimits& limits) const
 {
     TimingVerdict v;
     v.judgedIntervals = onTime_.size();
-    for (std::int64_t dt : onTime_)
-        v.longestIntervalUs = std::max(v.longestIntervalUs, dt);
     v.medianUs = limits.medianIntervalUs > 0 ? limits.medianIntervalUs : static_cast<double>(MedianOf(onTime_));
-    if (v.medianUs <= 0)
+    if (v.medianUs <= 0) {
+        for (std::int64_t dt : onTime_)
+            v.longestIntervalUs = std::max(v.longestIntervalUs, dt);
         return v;
+    }
     v.limitUs = limits.gapFactor * v.medianUs;
     const double closest = limits.spacingFraction * v.medianUs;
     // An interval that ended on a report which, as the stall after it shows, had waited for
@@ -81,7 +82,10 @@ TimingVerdict ReportTiming::Judge(const TimingLimits& limits) const
             excused[s.prior] = true;
     }
     for (std::size_t i = 0; i < onTime_.size(); ++i) {
-        if (static_cast<double>(onTime_[i]) > v.limitUs && !excused[i]) {
+        if (excused[i])
+            continue; // the station's wait, told with its stalls, not the unit's
+        v.longestIntervalUs = std::max(v.longestIntervalUs, onTime_[i]);
+        if (static_cast<double>(onTime_[i]) > v.limitUs) {
             ++v.gaps;
             v.longestGapUs = std::max(v.longestGapUs, onTime_[i]);
         }

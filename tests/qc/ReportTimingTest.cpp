@@ -88,9 +88,10 @@ TEST(ReportTiming, TellsTheUnitsGapsFromTheStations)
         int gaps;
         int stalls;
         int hidden;
+        double longestIntervalMs = 5; // of the unit's own, as the gaps item shows it
     } cases[] = {
         { "steady", Timeline().OnTime(50), 0, 0, 0 },
-        { "a 20 ms silence in range", Timeline().OnTime(20).Silent(15000).OnTime(20), 1, 0, 0 },
+        { "a 20 ms silence in range", Timeline().OnTime(20).Silent(15000).OnTime(20), 1, 0, 0, 20 },
         { "silence out of range", Timeline().OnTime(20).Leave().OnTime(1).Silent(200000).OnTime(20), 0, 0, 0 },
         // The reader was away 80 ms; the unit kept sending: 16 reports waited for it.
         { "host stall, every report held", Timeline().OnTime(20).Stall(80000, 16).OnTime(20), 0, 1, 0 },
@@ -116,7 +117,7 @@ TEST(ReportTiming, TellsTheUnitsGapsFromTheStations)
         // A gap, one report on time after it, then a stall the burst of which fits after
         // that report: the gap stands.
         { "a gap, an interval, then a stall", Timeline().OnTime(20).Silent(15000).OnTime(2).Stall(15000, 3).OnTime(20),
-            1, 1, 0 },
+            1, 1, 0, 20 },
         // A report read a little late (it came while the last one was handled) is no stall.
         { "late by less than an interval", Timeline().OnTime(10).Stall(5000, 1).OnTime(10), 0, 0, 0 },
         // Back in time, then the unit went quiet: the tail after the burst is a gap of its own.
@@ -127,6 +128,7 @@ TEST(ReportTiming, TellsTheUnitsGapsFromTheStations)
         EXPECT_EQ(v.gaps, c.gaps) << c.name;
         EXPECT_EQ(v.stalls, c.stalls) << c.name;
         EXPECT_EQ(v.hidden, c.hidden) << c.name;
+        EXPECT_NEAR(static_cast<double>(v.longestIntervalUs) / 1000.0, c.longestIntervalMs, 0.1) << c.name;
     }
 }
 
