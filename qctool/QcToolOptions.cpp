@@ -208,7 +208,7 @@ Options:
                     --since and before --until; TIME is UTC: 2026-12-15 (as
                     --until, the whole day), 2026-12-15T10:30 or
                     2026-12-15T10:30:15Z
-  --station, --profile NAME, --operator NAME, --serial SERIAL
+  --station NAME, --profile NAME, --operator NAME, --serial SERIAL
                     records, report: only the records of that station,
                     profile, operator or serial
   --html FILE       report: write the report as one self-contained HTML page
