@@ -43,12 +43,6 @@ std::string Expected(std::int32_t v)
     return v == 0 ? "any" : std::to_string(v);
 }
 
-double RateOf(const std::vector<std::int64_t>& intervals)
-{
-    const std::int64_t median = MedianOf(intervals);
-    return median > 0 ? 1e6 / static_cast<double>(median) : 0.0;
-}
-
 ItemResult Make(const char* name, ItemStatus status, std::string measured, std::string expected)
 {
     return ItemResult { name, status, std::move(measured), std::move(expected) };
@@ -132,12 +126,11 @@ int Checklist::Ghosts() const
 
 // A rate once enough intervals were seen: held to the measuring profile's limit (by default
 // 133 Hz), else to the share of the golden unit's rate that the report-rate item asks for.
-std::optional<Measurement> Checklist::RateMeasurement(
-    const char* name, const std::vector<std::int64_t>& intervals, double learned) const
+std::optional<Measurement> Checklist::RateMeasurement(const char* name, const StateRate& rate, double learned) const
 {
-    if (intervals.size() < static_cast<std::size_t>(std::max(1, profile_.thresholds.minIntervals)))
+    if (rate.Intervals() < static_cast<std::size_t>(std::max(1, profile_.thresholds.minIntervals)))
         return std::nullopt;
-    Measurement m = profile_.measure.Make(name, RateOf(intervals));
+    Measurement m = profile_.measure.Make(name, rate.PerSecond());
     if (!procedure_) {
         m.lower = learned > 0 ? std::optional<double>(profile_.thresholds.rateFraction * learned) : std::nullopt;
         m.marginal = 0;
@@ -152,8 +145,8 @@ std::vector<Measurement> Checklist::Measurements() const
     if (const std::int32_t max = RangePressure(); max > 0 && o.maxPressureSeen > 0)
         out.push_back(Measurement { "pressure-reached", 100.0 * o.maxPressureSeen / max, "%",
             profile_.thresholds.pressureFraction * 100, std::nullopt, 0 });
-    for (auto rate : { RateMeasurement("report-rate-hover", o.hoverIntervals, profile_.hoverRate),
-             RateMeasurement("report-rate-contact", o.contactIntervals, profile_.contactRate) }) {
+    for (auto rate : { RateMeasurement("report-rate-hover", o.hover, profile_.hoverRate),
+             RateMeasurement("report-rate-contact", o.contact, profile_.contactRate) }) {
         if (rate && !profile_.measure.LeavesOut(rate->name))
             out.push_back(*rate);
     }
@@ -365,11 +358,10 @@ ItemResult Checklist::ReportRate() const
 {
     const UnitObservations& o = Observations();
     const QcThresholds& t = profile_.thresholds;
-    const double hover = RateOf(o.hoverIntervals);
-    const double contact = RateOf(o.contactIntervals);
-    const std::string measured = "hover " + Fixed(hover) + "/s over " + std::to_string(o.hoverIntervals.size())
-        + " intervals, contact " + Fixed(contact) + "/s over " + std::to_string(o.contactIntervals.size())
-        + " intervals";
+    const double hover = o.hover.PerSecond();
+    const double contact = o.contact.PerSecond();
+    const std::string measured = "hover " + Fixed(hover) + "/s over " + std::to_string(o.hover.Intervals())
+        + " intervals, contact " + Fixed(contact) + "/s over " + std::to_string(o.contact.Intervals()) + " intervals";
     const std::string expected = "hover >= " + Fixed(t.rateFraction * profile_.hoverRate)
         + "/s, contact >= " + Fixed(t.rateFraction * profile_.contactRate) + "/s (" + Fixed(t.rateFraction * 100, 0)
         + " % of " + Fixed(profile_.hoverRate) + " and " + Fixed(profile_.contactRate) + ")";
@@ -384,8 +376,8 @@ ItemResult Checklist::ReportRate() const
             status = ItemStatus::Fail;
         }
     };
-    judge(profile_.hoverRate, hover, o.hoverIntervals.size());
-    judge(profile_.contactRate, contact, o.contactIntervals.size());
+    judge(profile_.hoverRate, hover, o.hover.Intervals());
+    judge(profile_.contactRate, contact, o.contact.Intervals());
     return Make("report-rate", status, measured, expected);
 }
 

@@ -64,8 +64,7 @@ private:
     ItemResult PenStates() const;
     ItemResult Drops() const;
     std::vector<ItemResult> MeasuredItems(const std::vector<Measurement>& taken) const;
-    std::optional<Measurement> RateMeasurement(
-        const char* name, const std::vector<std::int64_t>& intervals, double learned) const;
+    std::optional<Measurement> RateMeasurement(const char* name, const StateRate& rate, double learned) const;
     int Ghosts() const;
 
     std::int32_t RangeX() const;

@@ -6,10 +6,9 @@ namespace tavik {
 
 namespace {
 
-double Rate(const std::vector<std::int64_t>& intervals)
+double Rate(const StateRate& rate)
 {
-    const std::int64_t median = MedianOf(intervals);
-    return median > 0 ? std::round(10e6 / static_cast<double>(median)) / 10.0 : 0.0;
+    return std::round(rate.PerSecond() * 10.0) / 10.0;
 }
 
 } // namespace
@@ -36,8 +35,8 @@ QcProfile ProfileLearner::Learn(const std::string& name) const
         if (o.barrelSeen & (1u << b))
             p.barrel.push_back(b);
     }
-    p.hoverRate = Rate(o.hoverIntervals);
-    p.contactRate = Rate(o.contactIntervals);
+    p.hoverRate = Rate(o.hover);
+    p.contactRate = Rate(o.contact);
     p.medianIntervalUs = static_cast<double>(MedianOf(observer_.Timing().OnTimeIntervals()));
     return p;
 }

@@ -117,15 +117,11 @@ void UnitObserver::FeedPen(const TabletEvent& event, std::int64_t stampUs)
         ++obs_.strokes;
     }
 
-    if (lastPen_) {
-        const std::int64_t dt = stampUs - lastPenStampUs_;
-        if (prev == Hover && state == Hover)
-            obs_.hoverIntervals.push_back(dt);
-        else if (InContact(prev) && InContact(state))
-            obs_.contactIntervals.push_back(dt);
-    }
+    if (state == Hover)
+        obs_.hover.Add(stampUs, prev == Hover);
+    else if (InContact(state))
+        obs_.contact.Add(stampUs, InContact(prev));
     lastPen_ = event;
-    lastPenStampUs_ = stampUs;
 }
 
 } // namespace tavik

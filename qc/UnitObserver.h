@@ -3,6 +3,7 @@
 
 #include "link/core/TabletEvent.h"
 #include "qc/ReportTiming.h"
+#include "qc/StateRate.h"
 
 #include <array>
 #include <cstdint>
@@ -27,8 +28,8 @@ struct UnitObservations {
     int strokes = 0; // completed PenDown .. PenUp
     int illegalTransitions = 0;
     std::string firstIllegal;
-    std::vector<std::int64_t> hoverIntervals; // µs between consecutive hover reports
-    std::vector<std::int64_t> contactIntervals; // µs between consecutive contact reports
+    StateRate hover; // consecutive hover reports
+    StateRate contact; // consecutive contact reports
     std::uint64_t drops = 0;
     std::uint64_t events = 0;
     std::optional<std::int64_t> firstStampUs;
@@ -57,7 +58,6 @@ private:
     std::int32_t cornerMaxY_ = 0;
     double cornerFraction_ = 0;
     std::optional<TabletEvent> lastPen_;
-    std::int64_t lastPenStampUs_ = 0;
 };
 
 // The median of a set of intervals (0 for none); the input is copied.
