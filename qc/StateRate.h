@@ -22,17 +22,16 @@ public:
     double PerSecond() const;
     // Every interval between consecutive reports in the state.
     std::size_t Intervals() const { return intervals_; }
-    const std::vector<double>& WindowsUs() const { return windowsUs_; }
 
 private:
     std::array<std::int64_t, kWindow + 1> ring_ {};
     std::size_t inRun_ = 0; // reports of the open run
     std::size_t intervals_ = 0;
     std::vector<double> windowsUs_; // mean interval over each full window
-    // Runs ended before a window was full, and the open run's first stamp.
+    // Runs that ended before a window was full.
     std::int64_t shortSpanUs_ = 0;
     std::size_t shortIntervals_ = 0;
-    std::int64_t runStartUs_ = 0;
+    std::int64_t runStartUs_ = 0; // the open run's first stamp
     std::int64_t lastUs_ = 0;
 };
 
